@@ -1,0 +1,26 @@
+#include "decimal.h"
+
+namespace {
+const int LargestValue = 2147483647;
+}
+
+int ReadDecimalArgument(const char* text)
+{
+    // An unset shell variable arrives as an empty argument; taking it as 0
+    // would silently address port 0, so it is not a numeral.
+    if (*text == '\0')
+        return -1;
+    int value = 0;
+    for (; *text != '\0'; ++text) {
+        unsigned digit = static_cast<unsigned char>(*text) - static_cast<unsigned>('0');
+        if (digit > 9)
+            return -1;
+        // Saturate instead of overflowing, but keep reading: a later
+        // non-digit must still reject the whole text.
+        if (value > (LargestValue - static_cast<int>(digit)) / 10)
+            value = LargestValue;
+        else
+            value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
+}

@@ -1,0 +1,71 @@
+// ioport: moves one byte between the shell and a processor I/O port.
+//
+//   ioport               probe: may this process use ports 888 to 890?
+//   ioport PORT          read: the byte at PORT becomes the exit status
+//   ioport PORT BYTE     write: BYTE goes to PORT, status 0
+//
+// Arguments after the second are ignored. A bad argument ends the process
+// with status 2 and one line on standard error; a refused port instruction
+// ends it with run-time error 216.
+#include "arch/syscall.h"
+#include "decimal.h"
+#include "port.h"
+#include "runtime/runtime.h"
+
+int PortNumber;
+int ByteValue;
+
+namespace {
+
+// The three registers of a PC's first parallel port.
+const int ProbeFirstPort = 888;
+const int ProbePortCount = 3;
+const int HighestPort = 1023;
+const int HighestByte = 255;
+const int BadArgumentStatus = 2;
+
+// A fixed text per failure: the argument itself is never echoed, as it can
+// hold terminal control codes.
+template <unsigned long Size>
+[[noreturn]] void RejectArgument(const char (&message)[Size])
+{
+    WriteToStandardError(message, Size - 1);
+    EndProcess(BadArgumentStatus);
+}
+
+long RequestPortAccess(int firstPort, int portCount)
+{
+    return SystemCall(__NR_ioperm, firstPort, portCount, 1);
+}
+
+} // namespace
+
+int Main(int count, char** texts)
+{
+    if (count < 1)
+        return RequestPortAccess(ProbeFirstPort, ProbePortCount) != 0 ? 1 : 0;
+
+    // The port number is judged before any request, so a bad one never
+    // reaches the kernel or the hardware.
+    PortNumber = ReadDecimalArgument(texts[1]);
+    if (PortNumber < 0)
+        RejectArgument("ioport: invalid port number (expected 0 to 1023)\n");
+    if (PortNumber > HighestPort)
+        RejectArgument("ioport: port number too large (expected 0 to 1023)\n");
+
+    // A refusal is not examined here: the port instruction that follows
+    // faults, and the run-time error report tells the user.
+    RequestPortAccess(PortNumber, 1);
+
+    if (count < 2)
+        return InByte(static_cast<unsigned short>(PortNumber));
+
+    ByteValue = ReadDecimalArgument(texts[2]);
+    if (ByteValue < 0)
+        RejectArgument("ioport: invalid byte value (expected 0 to 255)\n");
+    if (ByteValue > HighestByte)
+        RejectArgument("ioport: byte value too large (expected 0 to 255)\n");
+
+    OutByte(static_cast<unsigned short>(PortNumber), static_cast<unsigned char>(ByteValue));
+    return 0;
+}

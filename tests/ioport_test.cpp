@@ -1,0 +1,142 @@
+// The tool as a process, run without port access: what each command line
+// ends with, and what it writes. IOPORT_EXECUTABLE names the build under
+// test; IOPORT_EMULATOR, when set, runs it (qemu user mode for i386).
+#include "support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string InvalidPort = "ioport: invalid port number (expected 0 to 1023)\n";
+const std::string LargePort = "ioport: port number too large (expected 0 to 1023)\n";
+const std::string InvalidByte = "ioport: invalid byte value (expected 0 to 255)\n";
+const std::string LargeByte = "ioport: byte value too large (expected 0 to 255)\n";
+
+struct BadArguments {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+const BadArguments BadArgumentCases[] = {
+    {{""}, InvalidPort}, // an unset shell variable must not mean port 0
+    {{"-1"}, InvalidPort},
+    {{"+888"}, InvalidPort},
+    {{"0x378"}, InvalidPort},
+    {{" 888"}, InvalidPort},
+    {{"888 "}, InvalidPort},
+    {{"lpt"}, InvalidPort},
+    {{"\x1b[2J"}, InvalidPort}, // control codes are not echoed
+    {{std::string(255, '0') + "a"}, InvalidPort},
+    {{"1024"}, LargePort},
+    {{"99999999999999999999"}, LargePort},
+    {{"4294968184"}, LargePort}, // 2^32 + 888
+    {{"1024", "12"}, LargePort},
+    {{"", "12"}, InvalidPort},
+    {{"x", "y", "z"}, InvalidPort},
+    {{"888", ""}, InvalidByte},
+    {{"888", "-1"}, InvalidByte},
+    {{"888", "0x10"}, InvalidByte},
+    {{"888", "12 "}, InvalidByte},
+    {{"888", "256"}, LargeByte},
+    {{"888", "256", "12"}, LargeByte}, // the third argument changes nothing
+    {{"888", "99999999999999999999"}, LargeByte},
+};
+
+class BadArgumentsTest : public testing::TestWithParam<BadArguments> {};
+
+TEST_P(BadArgumentsTest, EndWithStatusTwoAndOneLine)
+{
+    Outcome outcome = RunTool(GetParam().arguments);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, GetParam().message);
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadArgumentsTest, testing::ValuesIn(BadArgumentCases));
+
+TEST(Probe, RefusedEndsWithOneAndWritesNothing)
+{
+    Outcome outcome = RunTool({});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
+}
+
+// Without access the port instruction itself is refused.
+const std::vector<std::string> RefusedCases[] = {
+    {"888"},
+    {"0"},
+    {"1023"},
+    {"0888"},
+    {"889", "0"},
+    {"888", "255"},
+    {"888", "12", "anything at all"}, // arguments after the second are ignored
+    {"888", "12", "-5", ""},
+};
+
+class RefusedTest : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(RefusedTest, PortInstructionIsRefused)
+{
+    Outcome outcome = RunTool(GetParam());
+    EXPECT_EQ(outcome.signal, SIGSEGV);
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedTest, testing::ValuesIn(RefusedCases));
+
+// What the tool asks of the kernel, seen by strace (only for a native
+// executable: under emulation strace would see the emulator's calls).
+struct AccessRequests {
+    std::vector<std::string> arguments;
+    std::vector<std::string> requests; // ioperm calls, as strace prints them
+};
+
+const AccessRequests AccessRequestCases[] = {
+    {{}, {"ioperm(0x378, 0x3, 1)"}},
+    {{"1024"}, {}},
+    {{"-888"}, {}},
+    {{""}, {}},
+    {{"888", "256"}, {"ioperm(0x378, 0x1, 1)"}},
+    {{"888", "x"}, {"ioperm(0x378, 0x1, 1)"}},
+    {{"889", "12"}, {"ioperm(0x379, 0x1, 1)"}},
+    {{"1023"}, {"ioperm(0x3ff, 0x1, 1)"}},
+};
+
+class AccessRequestsTest : public testing::TestWithParam<AccessRequests> {};
+
+TEST_P(AccessRequestsTest, MadeOnlyForAValidPortNumber)
+{
+    if (getenv("IOPORT_EMULATOR") != nullptr && *getenv("IOPORT_EMULATOR") != '\0')
+        GTEST_SKIP() << "strace sees the emulator, not the tool";
+    char traceName[] = "/tmp/ioport-strace-XXXXXX";
+    int traceFd = mkstemp(traceName);
+    ASSERT_GE(traceFd, 0);
+    close(traceFd);
+    std::vector<std::string> command = {"/usr/bin/strace", "-qq", "-e", "trace=ioperm", "-o", traceName,
+                                        ExecutableFrom("IOPORT_EXECUTABLE")};
+    Invocation invocation;
+    invocation.arguments = GetParam().arguments;
+    RunProgram(command, invocation);
+    std::ifstream trace(traceName);
+    std::vector<std::string> requests;
+    std::string line;
+    while (std::getline(trace, line))
+        if (line.rfind("ioperm(", 0) == 0)
+            requests.push_back(line.substr(0, line.find(')') + 1));
+    unlink(traceName);
+    EXPECT_EQ(requests, GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessRequestsTest, testing::ValuesIn(AccessRequestCases));
+
+} // namespace

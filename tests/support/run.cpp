@@ -1,0 +1,288 @@
+#include "run.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+[[noreturn]] void ChildFails(const char* what)
+{
+    dprintf(3, "test harness: %s: %s\n", what, strerror(errno));
+    _exit(127);
+}
+
+// Takes CAP_SYS_RAWIO out of every capability set this process and its
+// programs could draw on, and checks that it is gone.
+void DropPortAccess()
+{
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    if (prctl(PR_CAPBSET_READ, CAP_SYS_RAWIO) == 1 && prctl(PR_CAPBSET_DROP, CAP_SYS_RAWIO) != 0)
+        ChildFails("cannot drop CAP_SYS_RAWIO from the bounding set");
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        ChildFails("capget");
+    const unsigned bit = 1u << CAP_SYS_RAWIO;
+    data[0].effective &= ~bit;
+    data[0].permitted &= ~bit;
+    data[0].inheritable &= ~bit;
+    if (syscall(SYS_capset, &header, data) != 0)
+        ChildFails("capset");
+    if (prctl(PR_CAPBSET_READ, CAP_SYS_RAWIO) == 1 && geteuid() == 0)
+        ChildFails("CAP_SYS_RAWIO is still in the bounding set");
+}
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    return text;
+}
+
+bool ReadSome(int fd, std::string& into)
+{
+    char buffer[4096];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0)
+        return false;
+    into.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+double Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+std::vector<std::string> CommandFor(const std::string& executable)
+{
+    std::vector<std::string> command;
+    const char* emulator = getenv("IOPORT_EMULATOR");
+    if (emulator != nullptr && *emulator != '\0')
+        command.push_back(emulator);
+    command.push_back(executable);
+    return command;
+}
+
+std::string ExecutableFrom(const char* variable)
+{
+    const char* path = getenv(variable);
+    if (path == nullptr || *path == '\0') {
+        fprintf(stderr, "%s is not set\n", variable);
+        exit(2);
+    }
+    return path;
+}
+
+Outcome RunProgram(const std::vector<std::string>& command, const Invocation& invocation)
+{
+    int outFd = memfd_create("stdout", 0);
+    int errFd = memfd_create("stderr", 0);
+    int readyPipe[2] = {-1, -1};
+    if (invocation.signalWhenReady != 0 && pipe2(readyPipe, O_CLOEXEC) != 0)
+        abort();
+    int brokenPipe[2] = {-1, -1};
+    if (invocation.error == ErrorStream::BrokenPipe) {
+        if (pipe2(brokenPipe, O_CLOEXEC) != 0)
+            abort();
+        close(brokenPipe[0]);
+    }
+    int terminal = -1;
+    std::string slaveName;
+    if (invocation.error == ErrorStream::Terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+            abort();
+        slaveName = ptsname(terminal);
+    }
+
+    std::vector<std::string> full = command;
+    full.insert(full.end(), invocation.arguments.begin(), invocation.arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : full)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        // Descriptor 3 keeps the harness's own standard error for messages.
+        dup2(2, 3);
+        DropPortAccess();
+        // Deaths by signal are expected here; they must not litter core files.
+        rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        dup2(readyPipe[1] >= 0 ? readyPipe[1] : outFd, 1);
+        switch (invocation.error) {
+        case ErrorStream::File:
+            dup2(errFd, 2);
+            break;
+        case ErrorStream::Closed:
+            close(2);
+            break;
+        case ErrorStream::BrokenPipe:
+            dup2(brokenPipe[1], 2);
+            break;
+        case ErrorStream::Terminal: {
+            setsid();
+            int slave = open(slaveName.c_str(), O_RDWR);
+            if (slave < 0)
+                ChildFails("open terminal");
+            termios mode;
+            tcgetattr(slave, &mode);
+            cfmakeraw(&mode); // no line-feed translation
+            tcsetattr(slave, TCSANOW, &mode);
+            dup2(slave, 2);
+            break;
+        }
+        }
+        // A pipe left open to a SIGPIPE-ignoring parent would hide the case.
+        signal(SIGPIPE, SIG_DFL);
+        execv(argv[0], argv.data());
+        ChildFails("exec");
+    }
+    if (readyPipe[1] >= 0)
+        close(readyPipe[1]);
+    if (brokenPipe[1] >= 0)
+        close(brokenPipe[1]);
+
+    Outcome outcome;
+    std::string readyText, terminalText;
+    bool signalled = false;
+    int status = 0;
+    const double deadline = Now() + 60;
+    for (;;) {
+        pollfd watch[2];
+        int count = 0;
+        if (readyPipe[0] >= 0)
+            watch[count++] = {readyPipe[0], POLLIN, 0};
+        if (terminal >= 0)
+            watch[count++] = {terminal, POLLIN, 0};
+        poll(watch, static_cast<nfds_t>(count), 10);
+        for (int i = 0; i < count; ++i)
+            if (watch[i].revents & (POLLIN | POLLHUP))
+                ReadSome(watch[i].fd, watch[i].fd == terminal ? terminalText : readyText);
+        if (!signalled && invocation.signalWhenReady != 0 &&
+            readyText.find("ready\n") != std::string::npos) {
+            kill(child, invocation.signalWhenReady);
+            signalled = true;
+        }
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (Now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            outcome.err = "(killed by the test harness after 60 seconds)";
+            break;
+        }
+    }
+    if (readyPipe[0] >= 0) {
+        while (ReadSome(readyPipe[0], readyText)) {
+        }
+        close(readyPipe[0]);
+        outcome.out = readyText;
+    } else {
+        outcome.out = ReadAll(outFd);
+    }
+    if (terminal >= 0) {
+        fcntl(terminal, F_SETFL, O_NONBLOCK);
+        while (ReadSome(terminal, terminalText)) {
+        }
+        close(terminal);
+        outcome.err += terminalText;
+    } else {
+        outcome.err += ReadAll(errFd);
+    }
+    close(outFd);
+    close(errFd);
+    if (WIFEXITED(status))
+        outcome.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        outcome.signal = WTERMSIG(status);
+    return outcome;
+}
+
+Outcome RunTool(const std::vector<std::string>& arguments)
+{
+    Invocation invocation;
+    invocation.arguments = arguments;
+    return RunProgram(CommandFor(ExecutableFrom("IOPORT_EXECUTABLE")), invocation);
+}
+
+std::vector<CodeRange> CodeRangesOf(const std::string& executable)
+{
+    std::ifstream file(executable, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<CodeRange> ranges;
+    if (image.size() < sizeof(Elf64_Ehdr))
+        return ranges;
+    const char* base = image.data();
+    if (base[EI_CLASS] == ELFCLASS64) {
+        auto header = reinterpret_cast<const Elf64_Ehdr*>(base);
+        for (int i = 0; i < header->e_phnum; ++i) {
+            auto segment = reinterpret_cast<const Elf64_Phdr*>(base + header->e_phoff) + i;
+            if (segment->p_type == PT_LOAD && (segment->p_flags & PF_X))
+                ranges.push_back({segment->p_vaddr, segment->p_vaddr + segment->p_memsz});
+        }
+    } else {
+        auto header = reinterpret_cast<const Elf32_Ehdr*>(base);
+        for (int i = 0; i < header->e_phnum; ++i) {
+            auto segment = reinterpret_cast<const Elf32_Phdr*>(base + header->e_phoff) + i;
+            if (segment->p_type == PT_LOAD && (segment->p_flags & PF_X))
+                ranges.push_back({segment->p_vaddr, segment->p_vaddr + segment->p_memsz});
+        }
+    }
+    return ranges;
+}
+
+bool InCode(const std::vector<CodeRange>& ranges, unsigned long long address)
+{
+    for (const auto& range : ranges)
+        if (address >= range.start && address < range.end)
+            return true;
+    return false;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}

@@ -1,0 +1,52 @@
+// Runs a program under test as a child process and collects what it did.
+// Every child runs without CAP_SYS_RAWIO, so that no host-side test can ever
+// reach a real I/O port, whoever runs the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ErrorStream {
+    File,       // a regular file: no terminal, so the long walk limit
+    Closed,     // descriptor 2 closed
+    BrokenPipe, // a pipe whose reading end is already closed
+    Terminal,   // a pseudo-terminal
+};
+
+struct Invocation {
+    std::vector<std::string> arguments; // after the command name
+    ErrorStream error = ErrorStream::File;
+    // Sent once the program has written "ready\n" to standard output.
+    int signalWhenReady = 0;
+};
+
+struct Outcome {
+    int status = -1; // exit status, or -1 if a signal ended the process
+    int signal = 0;  // the signal that ended it, or 0
+    std::string out;
+    std::string err;
+};
+
+// The command that runs an executable: IOPORT_EMULATOR (qemu user-mode
+// emulation for the i386 build on this kind of host), then the executable.
+std::vector<std::string> CommandFor(const std::string& executable);
+
+// The executable named by the environment variable; fails the test run if
+// it is not set.
+std::string ExecutableFrom(const char* variable);
+
+Outcome RunProgram(const std::vector<std::string>& command, const Invocation& invocation);
+
+// What one run with these arguments did, for the executable in
+// IOPORT_EXECUTABLE.
+Outcome RunTool(const std::vector<std::string>& arguments);
+
+// The address ranges of an ELF executable's loaded, executable segments.
+struct CodeRange {
+    unsigned long long start;
+    unsigned long long end;
+};
+std::vector<CodeRange> CodeRangesOf(const std::string& executable);
+bool InCode(const std::vector<CodeRange>& ranges, unsigned long long address);
+
+std::vector<std::string> Lines(const std::string& text);
