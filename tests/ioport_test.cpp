@@ -71,7 +71,8 @@ TEST(Probe, RefusedEndsWithOneAndWritesNothing)
     EXPECT_EQ(outcome.err, "");
 }
 
-// Without access the port instruction itself is refused.
+// Without access the port instruction itself is refused: run-time error 216,
+// reported with addresses inside the tool's own code.
 const std::vector<std::string> RefusedCases[] = {
     {"888"},
     {"0"},
@@ -88,8 +89,18 @@ class RefusedTest : public testing::TestWithParam<std::vector<std::string>> {};
 TEST_P(RefusedTest, PortInstructionIsRefused)
 {
     Outcome outcome = RunTool(GetParam());
-    EXPECT_EQ(outcome.signal, SIGSEGV);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 216);
     EXPECT_EQ(outcome.out, "");
+    Report report = ParseReport(outcome.err, AddressDigits());
+    ASSERT_TRUE(report.wellFormed) << report.problem << "\n" << outcome.err;
+    EXPECT_EQ(report.number, 216u);
+    const auto code = CodeRangesOf(ExecutableFrom("IOPORT_EXECUTABLE"));
+    EXPECT_TRUE(InCode(code, report.address));
+    // One line per active call: the main routine and start-up.
+    EXPECT_EQ(report.calls.size(), 2u) << outcome.err;
+    for (auto address : report.calls)
+        EXPECT_TRUE(InCode(code, address)) << std::hex << address;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedTest, testing::ValuesIn(RefusedCases));

@@ -9,7 +9,7 @@
 int Main(int count, char** texts);
 
 // Ends the process at once with the status (its low eight bits reach the
-// parent).
+// parent), after writing the run-time error report if an error is recorded.
 [[noreturn]] void EndProcess(int status);
 
 // Writes the bytes to standard error, going on after partial writes. A
@@ -19,6 +19,23 @@ void WriteToStandardError(const char* text, unsigned long length);
 
 // The stack pointer as the kernel handed it to the process entry.
 extern unsigned long StackTop;
+
+// Catching of processor faults: SIGFPE, SIGSEGV, SIGBUS and SIGILL end the
+// process with a numbered run-time error and a report on standard error.
+void InstallFaultHandlers();
+
+// Where a caught fault resumes: records the error (number, address of the
+// faulting instruction, frame pointer at the fault) and ends the process
+// with the number as status; the report is written on the way out. The
+// arguments come in registers on both widths, so that the fault handler can
+// pass them without writing to the stack.
+#if defined(__i386__)
+#define RUN_ERROR_ABI __attribute__((regparm(3)))
+#else
+#define RUN_ERROR_ABI
+#endif
+[[noreturn]] RUN_ERROR_ABI void RaiseRunError(unsigned short number, unsigned long address,
+                                              unsigned long frame);
 
 // Called by the per-architecture process entry; never returns.
 extern "C" [[noreturn]] void Start(long argumentCount, char** arguments, void* stackTop);

@@ -286,3 +286,71 @@ std::vector<std::string> Lines(const std::string& text)
     }
     return lines;
 }
+
+namespace {
+
+bool ParseAddress(const std::string& text, size_t digits, unsigned long long& address)
+{
+    if (text.size() != digits)
+        return false;
+    address = 0;
+    for (char c : text) {
+        int value;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else
+            return false;
+        address = address * 16 + static_cast<unsigned long long>(value);
+    }
+    return true;
+}
+
+} // namespace
+
+Report ParseReport(const std::string& text, size_t addressDigits)
+{
+    Report report;
+    auto fail = [&](const std::string& why) {
+        report.problem = why;
+        return report;
+    };
+    if (text.empty() || text.back() != '\n')
+        return fail("does not end with a line feed");
+    std::vector<std::string> lines = Lines(text);
+    if (lines.size() < 3)
+        return fail("fewer than three lines");
+    const std::string head = "Runtime error ";
+    const std::string& first = lines[0];
+    size_t at = first.find(" at $");
+    if (first.rfind(head, 0) != 0 || at == std::string::npos)
+        return fail("first line: " + first);
+    std::string number = first.substr(head.size(), at - head.size());
+    if (number.empty() || number.size() > 5 || number[0] == '0' ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return fail("error number: " + number);
+    report.number = static_cast<unsigned>(std::stoul(number));
+    if (!ParseAddress(first.substr(at + 5), addressDigits, report.address))
+        return fail("first line's address: " + first);
+    if (lines.back() != "")
+        return fail("no empty line at the end");
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        unsigned long long address;
+        if (lines[i].rfind("  $", 0) != 0 || !ParseAddress(lines[i].substr(3), addressDigits, address))
+            return fail("address line: " + lines[i]);
+        if (i == 1) {
+            if (address != report.address)
+                return fail("second line does not repeat the address");
+        } else {
+            report.calls.push_back(address);
+        }
+    }
+    report.wellFormed = true;
+    return report;
+}
+
+size_t AddressDigits()
+{
+    return static_cast<size_t>(std::stoul(ExecutableFrom("IOPORT_ADDRESS_DIGITS")));
+}

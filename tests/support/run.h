@@ -50,3 +50,19 @@ std::vector<CodeRange> CodeRangesOf(const std::string& executable);
 bool InCode(const std::vector<CodeRange>& ranges, unsigned long long address);
 
 std::vector<std::string> Lines(const std::string& text);
+
+// The run-time error report, taken apart. Well formed means: the first line
+// "Runtime error N at $ADDRESS", then "  $ADDRESS" with the same address,
+// then one "  $ADDRESS" line per active call, then an empty line, and
+// nothing else; addresses in upper-case hexadecimal of the given width.
+struct Report {
+    bool wellFormed = false;
+    std::string problem;
+    unsigned number = 0;
+    unsigned long long address = 0;
+    std::vector<unsigned long long> calls;
+};
+Report ParseReport(const std::string& text, size_t addressDigits);
+
+// The address width of the build under test: IOPORT_ADDRESS_DIGITS.
+size_t AddressDigits();

@@ -15,3 +15,15 @@ _start:
     hlt
     .size _start, .-_start
     .section .note.GNU-stack,"",@progbits
+
+/* Where a signal handler returns: the kernel puts back the (possibly
+ * rewritten) interrupted context. The usual rt_sigreturn sequence, so that
+ * debuggers recognise a signal frame. */
+    .text
+    .globl RestoreAfterSignal
+    .type RestoreAfterSignal, @function
+RestoreAfterSignal:
+    movq    $15, %rax           /* rt_sigreturn */
+    syscall
+    hlt
+    .size RestoreAfterSignal, .-RestoreAfterSignal

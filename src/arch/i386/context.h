@@ -1,0 +1,40 @@
+// The interrupted register context a signal handler receives on i386, and
+// how to make it resume elsewhere.
+#pragma once
+
+#include <asm/signal.h>
+#include <asm/sigcontext.h>
+#include <asm/ucontext.h>
+
+// With SA_SIGINFO alone the kernel returns through the vDSO's sigreturn.
+const unsigned long ExtraSignalFlags = 0;
+inline void (*SignalRestorer())() { return nullptr; }
+
+inline unsigned long InterruptedAddress(const ucontext* context) { return context->uc_mcontext.eip; }
+inline unsigned long InterruptedFrame(const ucontext* context) { return context->uc_mcontext.ebp; }
+
+// The x87 status word of the saved state's fsave-format header, which the
+// kernel converts back at sigreturn; null without a saved state.
+inline unsigned* FloatingPointStatus(ucontext* context)
+{
+    _fpstate* state = context->uc_mcontext.fpstate;
+    return state != nullptr ? reinterpret_cast<unsigned*>(&state->sw) : nullptr;
+}
+
+inline void ResumeIn(ucontext* context, void (*routine)(), unsigned long first,
+                     unsigned long second, unsigned long third)
+{
+    // The arguments travel in eax, edx and ecx (RaiseRunError is regparm):
+    // the handler writes nothing to the stack, so it cannot overwrite the
+    // signal frame (its saved floating-point state lies just below the
+    // interrupted stack pointer) that the kernel reads back at sigreturn.
+    sigcontext& registers = context->uc_mcontext;
+    registers.eip = reinterpret_cast<unsigned long>(routine);
+    registers.eax = first;
+    registers.edx = second;
+    registers.ecx = third;
+    // As if called: the return-address slot at esp, and esp + 4 on a
+    // 16-byte boundary. The routine never returns.
+    registers.esp = (registers.esp & ~15ul) - 4;
+    registers.eflags &= ~0x400ul; // the direction flag, clear at every call
+}

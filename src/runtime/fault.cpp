@@ -1,0 +1,104 @@
+// Fault catching: turns a processor fault into a call of RaiseRunError.
+#include "runtime.h"
+
+#include "../arch/context.h"
+#include "../arch/syscall.h"
+
+namespace {
+
+const int FloatingPointSignal = 8; // SIGFPE
+const int SegmentationSignal = 11; // SIGSEGV
+const int BusSignal = 7;           // SIGBUS
+const int IllegalSignal = 4;       // SIGILL
+const unsigned long SignalInformationFlag = 4; // SA_SIGINFO
+
+const unsigned short AccessViolation = 216;
+const unsigned short BusError = 214;
+const unsigned short DivisionByZero = 200;
+const unsigned short FloatingPointOverflow = 205;
+const unsigned short FloatingPointUnderflow = 206;
+const unsigned short InvalidFloatingPointOperation = 207;
+
+// The x87 status word's exception flags.
+const unsigned InvalidOperationFlag = 1;
+const unsigned DenormalFlag = 2;
+const unsigned ZeroDivideFlag = 4;
+const unsigned OverflowFlag = 8;
+const unsigned UnderflowFlag = 16;
+const unsigned PrecisionFlag = 32;
+const unsigned StackFaultFlag = 64;
+const unsigned ExceptionFlags = 0xff;
+
+// The layout rt_sigaction takes, which is not the C library's.
+struct KernelSignalAction {
+    void (*handler)(int, void*, void*);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long long mask;
+};
+
+unsigned short FloatingPointError(unsigned flags)
+{
+    if (flags & ZeroDivideFlag)
+        return DivisionByZero;
+    if (flags & (InvalidOperationFlag | PrecisionFlag | StackFaultFlag))
+        return InvalidFloatingPointOperation;
+    if (flags & OverflowFlag)
+        return FloatingPointOverflow;
+    if (flags & UnderflowFlag)
+        return FloatingPointUnderflow;
+    if (flags & DenormalFlag)
+        return AccessViolation;
+    return InvalidFloatingPointOperation;
+}
+
+unsigned short ErrorNumberFor(int signal, ucontext* context)
+{
+    switch (signal) {
+    case SegmentationSignal:
+    case IllegalSignal:
+        return AccessViolation;
+    case BusSignal:
+        return BusError;
+    case FloatingPointSignal: {
+        auto* status = FloatingPointStatus(context);
+        if (status == nullptr || (*status & ExceptionFlags) == 0)
+            return DivisionByZero;
+        unsigned short number = FloatingPointError(*status & ExceptionFlags);
+        // Pending x87 exceptions would fault again at the next
+        // floating-point instruction once the state is restored.
+        *status &= ~ExceptionFlags;
+        return number;
+    }
+    default:
+        return 0;
+    }
+}
+
+void CatchFault(int signal, void*, void* interrupted)
+{
+    ucontext* context = static_cast<ucontext*>(interrupted);
+    unsigned short number = ErrorNumberFor(signal, context);
+    // Sigreturn installs the mask saved in the context, so that is where the
+    // signal is unblocked: a fault while the error is being reported must not
+    // find its signal blocked (the kernel would then kill the process).
+    context->uc_sigmask &= ~(1ul << (signal - 1));
+    if (number == 0)
+        return;
+    // Nothing is written or ended here: the report is written by ordinary
+    // code once the handler has returned and the signal frame is spent.
+    ResumeIn(context, reinterpret_cast<void (*)()>(RaiseRunError), number,
+             InterruptedAddress(context), InterruptedFrame(context));
+}
+
+} // namespace
+
+void InstallFaultHandlers()
+{
+    const int signals[] = {FloatingPointSignal, SegmentationSignal, BusSignal, IllegalSignal};
+    KernelSignalAction action = {CatchFault, SignalInformationFlag | ExtraSignalFlags,
+                                 SignalRestorer(), 0};
+    for (int signal : signals)
+        SystemCall(__NR_rt_sigaction, signal, reinterpret_cast<long>(&action), 0,
+                   sizeof action.mask);
+}

@@ -1,0 +1,158 @@
+// A small program on the tool's own entry and runtime that raises real
+// faults on demand, so the run-time error report can be tested without
+// port hardware. Usage: fault_fixture MODE [DEPTH]
+#include "../../src/arch/syscall.h"
+#include "../../src/decimal.h"
+#include "../../src/runtime/runtime.h"
+
+namespace {
+
+bool Same(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+// A stack operand gives the routine a frame of its own (the compiler leaves
+// the frame pointer alone in leaf routines that need no stack), so the walk
+// starts here and each recursion below counts one line.
+__attribute__((noinline)) void UndefinedInstruction()
+{
+    volatile char anchor = 0;
+    asm volatile("ud2" : : "m"(anchor));
+}
+
+__attribute__((noinline)) void DivideByZero()
+{
+    asm volatile("xorl %%edx, %%edx\n\t"
+                 "movl $1, %%eax\n\t"
+                 "xorl %%ecx, %%ecx\n\t"
+                 "divl %%ecx" ::: "eax", "ecx", "edx");
+}
+
+// x87 control word bits that mask each exception.
+const unsigned short MaskInvalid = 1, MaskDenormal = 2, MaskZeroDivide = 4, MaskOverflow = 8,
+                     MaskUnderflow = 16, MaskPrecision = 32;
+
+// Unmasks one x87 exception, raises it with an operation that raises no
+// other, then waits: the pending exception faults at the wait.
+__attribute__((noinline)) void FloatingPointFault(unsigned short unmask)
+{
+    unsigned short control = static_cast<unsigned short>(0x037f & ~unmask);
+    static const float Zero = 0.0f, Three = 3.0f;
+    static const unsigned Denormal = 1;     // the smallest single-precision denormal
+    static const int Large = 20000, Small = -20000; // powers of two out of range, exactly
+    asm volatile("fninit\n\tfldcw %0" : : "m"(control));
+    switch (unmask) {
+    case MaskZeroDivide:
+        asm volatile("fld1\n\tfdivs %0" : : "m"(Zero));
+        break;
+    case MaskInvalid:
+        asm volatile("fld1\n\tfchs\n\tfsqrt");
+        break;
+    case MaskOverflow:
+        asm volatile("fildl %0\n\tfld1\n\tfscale" : : "m"(Large));
+        break;
+    case MaskUnderflow:
+        asm volatile("fildl %0\n\tfld1\n\tfscale" : : "m"(Small));
+        break;
+    case MaskPrecision:
+        asm volatile("fld1\n\tfdivs %0" : : "m"(Three));
+        break;
+    case MaskDenormal:
+        asm volatile("flds %0" : : "m"(Denormal));
+        break;
+    }
+    asm volatile("fwait");
+}
+
+// Depth active calls of this routine when the fault comes.
+__attribute__((noinline)) int Recurse(int depth)
+{
+    if (depth <= 1) {
+        UndefinedInstruction();
+        return 0;
+    }
+    int result = Recurse(depth - 1);
+    asm volatile("" : "+r"(result)); // no tail call, no accumulator loop
+    return result + 1;
+}
+
+// Points this routine's saved frame pointer (the link to its caller's frame)
+// somewhere else, or at its own frame, then faults one call deeper.
+__attribute__((noinline)) void FaultBelowCorruptLink(unsigned long link, bool toItself = false)
+{
+    unsigned long* frame = static_cast<unsigned long*>(__builtin_frame_address(0));
+    frame[0] = toItself ? reinterpret_cast<unsigned long>(frame) : link;
+    asm volatile("" : : : "memory");
+    UndefinedInstruction();
+    asm volatile("" : : : "memory"); // a call, not a tail jump: this frame stays
+}
+
+__attribute__((noinline)) void FaultWithFrame(unsigned long frame)
+{
+    // The frame pointer is never used again: the fault ends the process.
+#if defined(__x86_64__)
+    asm volatile("movq %0, %%rbp\n\tud2" : : "r"(frame));
+#else
+    asm volatile("movl %0, %%ebp\n\tud2" : : "r"(frame));
+#endif
+}
+
+[[noreturn]] void WaitForSignals()
+{
+    SystemCall(__NR_write, 1, reinterpret_cast<long>("ready\n"), 6);
+    for (;;)
+        SystemCall(__NR_pause);
+}
+
+} // namespace
+
+int Main(int count, char** texts)
+{
+    if (count < 1)
+        return 1;
+    const char* mode = texts[1];
+    int depth = count >= 2 ? ReadDecimalArgument(texts[2]) : 1;
+    // Garbage for a corrupt frame chain to point into.
+    volatile unsigned long garbage[16];
+    for (int i = 0; i < 16; ++i)
+        garbage[i] = 0xdeadbeefUL * static_cast<unsigned long>(i + 1);
+
+    if (Same(mode, "ud2"))
+        UndefinedInstruction();
+    else if (Same(mode, "divide"))
+        DivideByZero();
+    else if (Same(mode, "x87-zero-divide"))
+        FloatingPointFault(MaskZeroDivide);
+    else if (Same(mode, "x87-invalid"))
+        FloatingPointFault(MaskInvalid);
+    else if (Same(mode, "x87-overflow"))
+        FloatingPointFault(MaskOverflow);
+    else if (Same(mode, "x87-underflow"))
+        FloatingPointFault(MaskUnderflow);
+    else if (Same(mode, "x87-precision"))
+        FloatingPointFault(MaskPrecision);
+    else if (Same(mode, "x87-denormal"))
+        FloatingPointFault(MaskDenormal);
+    else if (Same(mode, "recurse"))
+        return Recurse(depth);
+    else if (Same(mode, "link-garbage"))
+        FaultBelowCorruptLink(reinterpret_cast<unsigned long>(&garbage[2]));
+    else if (Same(mode, "link-down"))
+        FaultBelowCorruptLink(reinterpret_cast<unsigned long>(__builtin_frame_address(0)) - 256);
+    else if (Same(mode, "link-self"))
+        FaultBelowCorruptLink(0, true);
+    else if (Same(mode, "link-wild"))
+        FaultBelowCorruptLink(~0xfUL);
+    else if (Same(mode, "frame-null"))
+        FaultWithFrame(0);
+    else if (Same(mode, "frame-low"))
+        FaultWithFrame(0x1000);
+    else if (Same(mode, "frame-wild"))
+        FaultWithFrame(~0xfUL);
+    else if (Same(mode, "wait"))
+        WaitForSignals();
+    return garbage[0] == 0 ? 3 : 1;
+}

@@ -1,0 +1,216 @@
+// The run-time error report, on real faults raised by a fixture program
+// built on the tool's entry and runtime (IOPORT_FIXTURE), and on the tool
+// itself (IOPORT_EXECUTABLE) where the stream conditions matter.
+#include "../support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+namespace {
+
+bool Emulated()
+{
+    const char* emulator = getenv("IOPORT_EMULATOR");
+    return emulator != nullptr && *emulator != '\0';
+}
+
+Outcome RunFixture(const std::vector<std::string>& arguments, ErrorStream error = ErrorStream::File,
+                   int signalWhenReady = 0)
+{
+    Invocation invocation;
+    invocation.arguments = arguments;
+    invocation.error = error;
+    invocation.signalWhenReady = signalWhenReady;
+    return RunProgram(CommandFor(ExecutableFrom("IOPORT_FIXTURE")), invocation);
+}
+
+// Checks the outcome is the report of this error, every address in the
+// fixture's code, and gives the report.
+Report ExpectReport(const Outcome& outcome, unsigned number)
+{
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, static_cast<int>(number));
+    Report report = ParseReport(outcome.err, AddressDigits());
+    EXPECT_TRUE(report.wellFormed) << report.problem << "\n" << outcome.err;
+    EXPECT_EQ(report.number, number);
+    const auto code = CodeRangesOf(ExecutableFrom("IOPORT_FIXTURE"));
+    EXPECT_TRUE(InCode(code, report.address)) << std::hex << report.address;
+    return report;
+}
+
+struct ErrorCase {
+    std::string mode;
+    unsigned number;
+    bool x87; // qemu's user mode never raises x87 exceptions: the VMs test these
+};
+
+const ErrorCase ErrorCases[] = {
+    {"ud2", 216, false},
+    {"divide", 200, false},
+    {"x87-zero-divide", 200, true},
+    {"x87-overflow", 205, true},
+    {"x87-underflow", 206, true},
+    {"x87-invalid", 207, true},
+    {"x87-precision", 207, true},
+    {"x87-denormal", 216, true},
+};
+
+class ErrorNumberTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorNumberTest, FaultGivesItsNumber)
+{
+    if (GetParam().x87 && Emulated())
+        GTEST_SKIP() << "user-mode emulation raises no x87 exceptions";
+    Outcome outcome = RunFixture({GetParam().mode});
+    Report report = ExpectReport(outcome, GetParam().number);
+    EXPECT_EQ(outcome.out, "");
+    const auto code = CodeRangesOf(ExecutableFrom("IOPORT_FIXTURE"));
+    EXPECT_FALSE(report.calls.empty());
+    for (auto address : report.calls)
+        EXPECT_TRUE(InCode(code, address)) << std::hex << address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrorNumberTest, testing::ValuesIn(ErrorCases),
+                         [](const auto& info) {
+                             std::string name = info.param.mode;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+// The fixture faults below `depth` calls of its recursive routine, under
+// three more: the faulting routine, the main routine and start-up.
+struct WalkCase {
+    int depth;
+    ErrorStream error;
+    size_t lines;
+};
+
+const size_t OtherCalls = 3;
+
+const WalkCase WalkCases[] = {
+    {1, ErrorStream::File, 1 + OtherCalls},
+    {10, ErrorStream::File, 10 + OtherCalls},
+    {253, ErrorStream::File, 256},
+    {254, ErrorStream::File, 257},
+    {255, ErrorStream::File, 257},
+    {1000, ErrorStream::File, 257},
+    {1, ErrorStream::Terminal, 1 + OtherCalls},
+    {5, ErrorStream::Terminal, 8},
+    {6, ErrorStream::Terminal, 9},
+    {7, ErrorStream::Terminal, 9},
+    {50, ErrorStream::Terminal, 9},
+};
+
+class WalkTest : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(WalkTest, OneLinePerActiveCallUpToTheLimit)
+{
+    const WalkCase& c = GetParam();
+    Outcome outcome = RunFixture({"recurse", std::to_string(c.depth)}, c.error);
+    Report report = ExpectReport(outcome, 216);
+    EXPECT_EQ(report.calls.size(), c.lines) << outcome.err;
+    // Innermost first: the recursion's return addresses repeat.
+    if (c.depth > 3 && report.calls.size() > 3)
+        EXPECT_EQ(report.calls[1], report.calls[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WalkTest, testing::ValuesIn(WalkCases));
+
+// A corrupt frame chain ends the walk cleanly: no second fault, the same
+// status, a well-formed report.
+struct ChainCase {
+    std::string mode;
+    int lines; // -1: any number the limits allow
+};
+
+const ChainCase ChainCases[] = {
+    {"link-garbage", -1}, // outwards into a buffer of garbage words
+    {"link-down", 2},     // back down the stack
+    {"link-self", 2},     // a link to its own frame
+    {"link-wild", 2},     // far above the top of the stack
+    {"frame-null", 0},    // the frame pointer itself at the fault
+    {"frame-low", 0},
+    {"frame-wild", 0},
+};
+
+class ChainTest : public testing::TestWithParam<ChainCase> {};
+
+TEST_P(ChainTest, WalkStopsWithoutASecondFault)
+{
+    Outcome outcome = RunFixture({GetParam().mode});
+    Report report = ExpectReport(outcome, 216);
+    if (GetParam().lines >= 0)
+        EXPECT_EQ(report.calls.size(), static_cast<size_t>(GetParam().lines)) << outcome.err;
+    EXPECT_LE(report.calls.size(), 257u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChainTest, testing::ValuesIn(ChainCases));
+
+// A report that cannot be written changes nothing but the text.
+struct StreamCase {
+    std::string variable; // which program
+    std::vector<std::string> arguments;
+    ErrorStream error;
+    int status;
+};
+
+const StreamCase StreamCases[] = {
+    {"IOPORT_FIXTURE", {"ud2"}, ErrorStream::Closed, 216},
+    {"IOPORT_FIXTURE", {"ud2"}, ErrorStream::BrokenPipe, 216},
+    {"IOPORT_FIXTURE", {"recurse", "1000"}, ErrorStream::BrokenPipe, 216},
+    {"IOPORT_EXECUTABLE", {"888"}, ErrorStream::Closed, 216},
+    {"IOPORT_EXECUTABLE", {"888"}, ErrorStream::BrokenPipe, 216},
+    {"IOPORT_EXECUTABLE", {"888", "1"}, ErrorStream::BrokenPipe, 216},
+    {"IOPORT_EXECUTABLE", {"x"}, ErrorStream::BrokenPipe, 2},
+    {"IOPORT_EXECUTABLE", {"888", "x"}, ErrorStream::Closed, 2},
+};
+
+class StreamTest : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamTest, StatusStaysTheErrorNumber)
+{
+    Invocation invocation;
+    invocation.arguments = GetParam().arguments;
+    invocation.error = GetParam().error;
+    Outcome outcome = RunProgram(CommandFor(ExecutableFrom(GetParam().variable.c_str())), invocation);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, GetParam().status);
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamTest, testing::ValuesIn(StreamCases));
+
+// Signals from outside, while the program waits.
+TEST(OutsideSignal, BusErrorIsReported)
+{
+    Outcome outcome = RunFixture({"wait"}, ErrorStream::File, SIGBUS);
+    ExpectReport(outcome, 214);
+    EXPECT_EQ(outcome.out, "ready\n");
+}
+
+TEST(OutsideSignal, FloatingPointSignalWithNothingPendingIs200)
+{
+    Outcome outcome = RunFixture({"wait"}, ErrorStream::File, SIGFPE);
+    ExpectReport(outcome, 200);
+}
+
+TEST(OutsideSignal, InterruptKeepsItsDefaultAndWritesNothing)
+{
+    Outcome outcome = RunFixture({"wait"}, ErrorStream::File, SIGINT);
+    EXPECT_EQ(outcome.signal, SIGINT);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "ready\n");
+}
+
+TEST(OutsideSignal, TerminateKeepsItsDefault)
+{
+    Outcome outcome = RunFixture({"wait"}, ErrorStream::File, SIGTERM);
+    EXPECT_EQ(outcome.signal, SIGTERM);
+    EXPECT_EQ(outcome.err, "");
+}
+
+} // namespace
