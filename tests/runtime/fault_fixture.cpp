@@ -1,6 +1,6 @@
 // A small program on the tool's own entry and runtime that raises real
 // faults on demand, so the run-time error report can be tested without
-// port hardware. Usage: fault_fixture MODE [DEPTH]
+// port hardware. Usage: fault_fixture MODE [NUMBER]
 #include "../../src/arch/syscall.h"
 #include "../../src/decimal.h"
 #include "../../src/runtime/runtime.h"
@@ -65,6 +65,19 @@ __attribute__((noinline)) void FloatingPointFault(unsigned short unmask)
         break;
     }
     asm volatile("fwait");
+}
+
+// Sets exactly these exception flags in the x87 status word, all unmasked,
+// through the saved environment, then waits. Unlike arithmetic this gives the
+// same flags on every processor and emulator (an emulated x87 may flag
+// precision with every overflow, or never flag a denormal operand).
+__attribute__((noinline)) void FloatingPointFlags(unsigned flags)
+{
+    unsigned environment[7]; // control, status, tag, and four pointer words
+    asm volatile("fninit\n\tfnstenv %0" : "=m"(environment));
+    environment[0] &= ~0x3fu;                             // unmask every exception
+    environment[1] = (environment[1] & ~0xffu) | (flags & 0xff) | 0x80; // and summary
+    asm volatile("fldenv %0\n\tfwait" : : "m"(environment));
 }
 
 // Depth active calls of this routine when the fault comes.
@@ -136,6 +149,8 @@ int Main(int count, char** texts)
         FloatingPointFault(MaskPrecision);
     else if (Same(mode, "x87-denormal"))
         FloatingPointFault(MaskDenormal);
+    else if (Same(mode, "x87-flags"))
+        FloatingPointFlags(static_cast<unsigned>(depth));
     else if (Same(mode, "recurse"))
         return Recurse(depth);
     else if (Same(mode, "link-garbage"))

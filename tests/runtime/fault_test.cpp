@@ -41,20 +41,31 @@ Report ExpectReport(const Outcome& outcome, unsigned number)
 }
 
 struct ErrorCase {
-    std::string mode;
+    std::vector<std::string> arguments;
     unsigned number;
     bool x87; // qemu's user mode never raises x87 exceptions: the VMs test these
 };
 
 const ErrorCase ErrorCases[] = {
-    {"ud2", 216, false},
-    {"divide", 200, false},
-    {"x87-zero-divide", 200, true},
-    {"x87-overflow", 205, true},
-    {"x87-underflow", 206, true},
-    {"x87-invalid", 207, true},
-    {"x87-precision", 207, true},
-    {"x87-denormal", 216, true},
+    {{"ud2"}, 216, false},
+    {{"divide"}, 200, false},
+    {{"x87-zero-divide"}, 200, true},
+    {{"x87-overflow"}, 205, true},
+    {{"x87-underflow"}, 206, true},
+    {{"x87-invalid"}, 207, true},
+    {{"x87-precision"}, 207, true},
+    {{"x87-denormal"}, 216, true},
+    // The status word's flags decide in a fixed order: zero divide, then
+    // invalid, precision or stack fault, then overflow, underflow, denormal.
+    {{"x87-flags", "5"}, 200, true},  // zero divide and invalid
+    {{"x87-flags", "1"}, 207, true},  // invalid
+    {{"x87-flags", "65"}, 207, true}, // invalid with stack fault
+    {{"x87-flags", "40"}, 207, true}, // overflow with precision
+    {{"x87-flags", "8"}, 205, true},  // overflow
+    {{"x87-flags", "24"}, 205, true}, // overflow and underflow
+    {{"x87-flags", "16"}, 206, true}, // underflow
+    {{"x87-flags", "18"}, 206, true}, // underflow and denormal
+    {{"x87-flags", "2"}, 216, true},  // denormal
 };
 
 class ErrorNumberTest : public testing::TestWithParam<ErrorCase> {};
@@ -63,7 +74,7 @@ TEST_P(ErrorNumberTest, FaultGivesItsNumber)
 {
     if (GetParam().x87 && Emulated())
         GTEST_SKIP() << "user-mode emulation raises no x87 exceptions";
-    Outcome outcome = RunFixture({GetParam().mode});
+    Outcome outcome = RunFixture(GetParam().arguments);
     Report report = ExpectReport(outcome, GetParam().number);
     EXPECT_EQ(outcome.out, "");
     const auto code = CodeRangesOf(ExecutableFrom("IOPORT_FIXTURE"));
@@ -74,7 +85,9 @@ TEST_P(ErrorNumberTest, FaultGivesItsNumber)
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorNumberTest, testing::ValuesIn(ErrorCases),
                          [](const auto& info) {
-                             std::string name = info.param.mode;
+                             std::string name;
+                             for (const auto& argument : info.param.arguments)
+                                 name += (name.empty() ? "" : "_") + argument;
                              for (char& c : name)
                                  if (c == '-')
                                      c = '_';
