@@ -1,7 +1,7 @@
 # Shared by the project's scripts: installing what is missing, and building.
 
 # The Debian packages every build and test needs.
-BUILD_PACKAGES="cmake make g++ g++-multilib binutils libgtest-dev qemu-user-static strace mandoc lintian"
+BUILD_PACKAGES="cmake make g++ g++-multilib binutils libgtest-dev qemu-user-static strace mandoc lintian clang libclang-rt-14-dev"
 
 # ensure_packages PACKAGE...: installs the missing ones when run as root;
 # otherwise names the one command that would, and stops.

@@ -163,9 +163,16 @@ Outcome RunProgram(const std::vector<std::string>& command, const Invocation& in
             break;
         }
         }
+        if (invocation.closeInputAndOutput) {
+            close(0);
+            close(1);
+        }
         // A pipe left open to a SIGPIPE-ignoring parent would hide the case.
         signal(SIGPIPE, SIG_DFL);
-        execv(argv[0], argv.data());
+        char* noEnvironment[] = {nullptr};
+        char* noArguments[] = {nullptr};
+        execve(argv[0], invocation.noArgumentVector ? noArguments : argv.data(),
+               invocation.emptyEnvironment ? noEnvironment : environ);
         ChildFails("exec");
     }
     if (readyPipe[1] >= 0)

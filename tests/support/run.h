@@ -18,6 +18,9 @@ struct Invocation {
     ErrorStream error = ErrorStream::File;
     // Sent once the program has written "ready\n" to standard output.
     int signalWhenReady = 0;
+    bool emptyEnvironment = false;
+    bool closeInputAndOutput = false; // descriptors 0 and 1 closed
+    bool noArgumentVector = false;    // not even the command name
 };
 
 struct Outcome {

@@ -102,4 +102,11 @@ done
 # (SIGINT is left to the host-side tests: a script's background jobs start
 # with SIGINT ignored, and an ignored signal stays ignored across exec.)
 
+# Random command lines as root; every valid request names port 888.
+if command_fuzz /bin/ioport 400 20261213; then
+    ok "random command lines follow the table"
+else
+    fail "random command lines (replay: command_fuzz /bin/ioport 400 20261213)"
+fi
+
 summary
