@@ -49,6 +49,8 @@ const BadArguments BadArgumentCases[] = {
     {{"888", "99999999999999999999"}, LargeByte},
 };
 
+void PrintTo(const BadArguments& c, std::ostream* out) { PrintArguments(c.arguments, out); }
+
 class BadArgumentsTest : public testing::TestWithParam<BadArguments> {};
 
 TEST_P(BadArgumentsTest, EndWithStatusTwoAndOneLine)
@@ -123,11 +125,13 @@ const AccessRequests AccessRequestCases[] = {
     {{"1023"}, {"ioperm(0x3ff, 0x1, 1)"}},
 };
 
+void PrintTo(const AccessRequests& c, std::ostream* out) { PrintArguments(c.arguments, out); }
+
 class AccessRequestsTest : public testing::TestWithParam<AccessRequests> {};
 
 TEST_P(AccessRequestsTest, MadeOnlyForAValidPortNumber)
 {
-    if (getenv("IOPORT_EMULATOR") != nullptr && *getenv("IOPORT_EMULATOR") != '\0')
+    if (Emulated())
         GTEST_SKIP() << "strace sees the emulator, not the tool";
     char traceName[] = "/tmp/ioport-strace-XXXXXX";
     int traceFd = mkstemp(traceName);

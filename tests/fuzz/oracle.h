@@ -2,6 +2,7 @@
 // string itself, with the leading zeros stripped, instead of by arithmetic.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 struct Expected {

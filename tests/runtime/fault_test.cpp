@@ -10,12 +10,6 @@
 
 namespace {
 
-bool Emulated()
-{
-    const char* emulator = getenv("IOPORT_EMULATOR");
-    return emulator != nullptr && *emulator != '\0';
-}
-
 Outcome RunFixture(const std::vector<std::string>& arguments, ErrorStream error = ErrorStream::File,
                    int signalWhenReady = 0)
 {
@@ -118,6 +112,11 @@ const WalkCase WalkCases[] = {
     {50, ErrorStream::Terminal, 9},
 };
 
+void PrintTo(const WalkCase& c, std::ostream* out)
+{
+    *out << "depth " << c.depth << (c.error == ErrorStream::Terminal ? " on a terminal" : " to a file");
+}
+
 class WalkTest : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(WalkTest, OneLinePerActiveCallUpToTheLimit)
@@ -150,6 +149,8 @@ const ChainCase ChainCases[] = {
     {"frame-wild", 0},
 };
 
+void PrintTo(const ChainCase& c, std::ostream* out) { *out << c.mode; }
+
 class ChainTest : public testing::TestWithParam<ChainCase> {};
 
 TEST_P(ChainTest, WalkStopsWithoutASecondFault)
@@ -181,6 +182,13 @@ const StreamCase StreamCases[] = {
     {"IOPORT_EXECUTABLE", {"x"}, ErrorStream::BrokenPipe, 2},
     {"IOPORT_EXECUTABLE", {"888", "x"}, ErrorStream::Closed, 2},
 };
+
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.variable << " ";
+    PrintArguments(c.arguments, out);
+    *out << " with standard error " << static_cast<int>(c.error);
+}
 
 class StreamTest : public testing::TestWithParam<StreamCase> {};
 

@@ -8,12 +8,6 @@
 
 namespace {
 
-bool Emulated()
-{
-    const char* emulator = getenv("IOPORT_EMULATOR");
-    return emulator != nullptr && *emulator != '\0';
-}
-
 // The kernel takes at most 131072 bytes per argument, its NUL included.
 const size_t LongestArgument = 131071;
 

@@ -82,11 +82,34 @@ double Now()
 std::vector<std::string> CommandFor(const std::string& executable)
 {
     std::vector<std::string> command;
-    const char* emulator = getenv("IOPORT_EMULATOR");
-    if (emulator != nullptr && *emulator != '\0')
-        command.push_back(emulator);
+    if (Emulated())
+        command.push_back(getenv("IOPORT_EMULATOR"));
     command.push_back(executable);
     return command;
+}
+
+bool Emulated()
+{
+    const char* emulator = getenv("IOPORT_EMULATOR");
+    return emulator != nullptr && *emulator != '\0';
+}
+
+void PrintArguments(const std::vector<std::string>& arguments, std::ostream* out)
+{
+    *out << "{";
+    for (const auto& argument : arguments) {
+        *out << " \"";
+        if (argument.size() > 40)
+            *out << argument.substr(0, 20) << "... (" << argument.size() << " bytes)";
+        else
+            for (unsigned char c : argument)
+                if (c >= 32 && c < 127)
+                    *out << static_cast<char>(c);
+                else
+                    *out << "\\x" << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+        *out << "\"";
+    }
+    *out << " }";
 }
 
 std::string ExecutableFrom(const char* variable)

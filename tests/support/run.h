@@ -3,6 +3,7 @@
 // reach a real I/O port, whoever runs the tests.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct Outcome {
 // The command that runs an executable: IOPORT_EMULATOR (qemu user-mode
 // emulation for the i386 build on this kind of host), then the executable.
 std::vector<std::string> CommandFor(const std::string& executable);
+
+// Whether the build under test runs under IOPORT_EMULATOR.
+bool Emulated();
 
 // The executable named by the environment variable; fails the test run if
 // it is not set.
@@ -69,3 +73,6 @@ Report ParseReport(const std::string& text, size_t addressDigits);
 
 // The address width of the build under test: IOPORT_ADDRESS_DIGITS.
 size_t AddressDigits();
+
+// Shows an argument vector readably in test failures.
+void PrintArguments(const std::vector<std::string>& arguments, std::ostream* out);
