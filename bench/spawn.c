@@ -84,12 +84,12 @@ int main(int argc, char** argv)
     static struct Program programs[MaxPrograms];
     for (int i = 3; i < argc && count < MaxPrograms; ++i) {
         struct Program* p = &programs[count++];
-        char* spec = strdup(argv[i]);
-        char* equals = strchr(spec, '=');
+        char* description = strdup(argv[i]);
+        char* equals = strchr(description, '=');
         if (equals == NULL)
             return 2;
         *equals = '\0';
-        p->name = spec;
+        p->name = description;
         int n = 0;
         for (char* part = strtok(equals + 1, ","); part != NULL && n < MaxArguments; part = strtok(NULL, ","))
             p->argv[n++] = strcmp(part, "''") == 0 ? "" : part;
