@@ -4,7 +4,7 @@
 VM_PACKAGES="qemu-system-x86 cpio gzip"
 
 vm_cache_dir() {
-    echo "${IOPORT_VM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ioport-vm}"
+    echo "${IOPORT_VM_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ioport-vm}"
 }
 
 # The versioned kernel package a Debian meta-package points at.
