@@ -9,16 +9,15 @@
  * real I/O port. */
 #define _GNU_SOURCE
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "../tests/support/port_access.h"
 
 extern char** environ;
 
@@ -29,26 +28,6 @@ struct Program {
     char* argv[MaxArguments + 1];
     double perCall[MaxRounds];
 };
-
-static void DropPortAccess(void)
-{
-    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-    if (prctl(PR_CAPBSET_READ, CAP_SYS_RAWIO) == 1 && prctl(PR_CAPBSET_DROP, CAP_SYS_RAWIO) != 0) {
-        perror("spawn: dropping CAP_SYS_RAWIO");
-        exit(2);
-    }
-    struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-    struct __user_cap_data_struct data[2];
-    memset(data, 0, sizeof data);
-    syscall(SYS_capget, &header, data);
-    data[0].effective &= ~(1u << CAP_SYS_RAWIO);
-    data[0].permitted &= ~(1u << CAP_SYS_RAWIO);
-    data[0].inheritable &= ~(1u << CAP_SYS_RAWIO);
-    if (syscall(SYS_capset, &header, data) != 0) {
-        perror("spawn: capset");
-        exit(2);
-    }
-}
 
 static double Now(void)
 {
@@ -77,7 +56,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: spawn ROUNDS CALLS NAME=PROGRAM[,ARG...] ...\n");
         return 2;
     }
-    DropPortAccess();
+    if (DropPortAccess() != 0) {
+        perror("spawn: dropping CAP_SYS_RAWIO");
+        return 2;
+    }
     int rounds = atoi(argv[1]), calls = atoi(argv[2]), count = 0;
     if (rounds < 1 || rounds > MaxRounds || calls < 1)
         return 2;

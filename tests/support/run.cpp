@@ -1,17 +1,16 @@
 #include "run.h"
 
+#include "port_access.h"
+
 #include <elf.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -26,27 +25,6 @@ namespace {
 {
     dprintf(3, "test harness: %s: %s\n", what, strerror(errno));
     _exit(127);
-}
-
-// Takes CAP_SYS_RAWIO out of every capability set this process and its
-// programs could draw on, and checks that it is gone.
-void DropPortAccess()
-{
-    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-    if (prctl(PR_CAPBSET_READ, CAP_SYS_RAWIO) == 1 && prctl(PR_CAPBSET_DROP, CAP_SYS_RAWIO) != 0)
-        ChildFails("cannot drop CAP_SYS_RAWIO from the bounding set");
-    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (syscall(SYS_capget, &header, data) != 0)
-        ChildFails("capget");
-    const unsigned bit = 1u << CAP_SYS_RAWIO;
-    data[0].effective &= ~bit;
-    data[0].permitted &= ~bit;
-    data[0].inheritable &= ~bit;
-    if (syscall(SYS_capset, &header, data) != 0)
-        ChildFails("capset");
-    if (prctl(PR_CAPBSET_READ, CAP_SYS_RAWIO) == 1 && geteuid() == 0)
-        ChildFails("CAP_SYS_RAWIO is still in the bounding set");
 }
 
 std::string ReadAll(int fd)
@@ -156,7 +134,8 @@ Outcome RunProgram(const std::vector<std::string>& command, const Invocation& in
     if (child == 0) {
         // Descriptor 3 keeps the harness's own standard error for messages.
         dup2(2, 3);
-        DropPortAccess();
+        if (DropPortAccess() != 0)
+            ChildFails("cannot drop CAP_SYS_RAWIO");
         // Deaths by signal are expected here; they must not litter core files.
         rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
