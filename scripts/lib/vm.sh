@@ -27,14 +27,14 @@ fetch_vm_assets() {
         dpkg --add-architecture i386
         apt-get update -qq >&2
     fi
-    local i386_kernel amd64_kernel
-    i386_kernel=$(vm_kernel_package linux-image-686:i386)
-    amd64_kernel=$(vm_kernel_package linux-image-amd64)
-    if [ -z "$i386_kernel" ] || [ -z "$amd64_kernel" ]; then
-        [ "$(id -u)" -eq 0 ] && apt-get update -qq >&2
+    local i386_kernel amd64_kernel attempt
+    # Package lists may be missing or stale on a new machine: update once.
+    for attempt in first second; do
         i386_kernel=$(vm_kernel_package linux-image-686:i386)
         amd64_kernel=$(vm_kernel_package linux-image-amd64)
-    fi
+        [ -n "$i386_kernel" ] && [ -n "$amd64_kernel" ] && break
+        [ "$attempt" = first ] && [ "$(id -u)" -eq 0 ] && apt-get update -qq >&2
+    done
     if [ -z "$i386_kernel" ] || [ -z "$amd64_kernel" ]; then
         echo "cannot find Debian's kernel packages (is 'apt-get update' needed?)" >&2
         exit 1
