@@ -20,6 +20,8 @@ extern "C" [[noreturn]] void FloorStart(long count)
     const int signals[] = {8, 11, 7, 4};
     for (int signal : signals)
         SystemCall(__NR_rt_sigaction, signal, reinterpret_cast<long>(&action), 0, 8);
+    unsigned long long faults = 0x4c8; // SIGFPE, SIGSEGV, SIGBUS, SIGILL
+    SystemCall(__NR_rt_sigprocmask, 1, reinterpret_cast<long>(&faults), 0, 8);
     long status;
     if (count < 2) {
         status = SystemCall(__NR_ioperm, 888, 3, 1) != 0 ? 1 : 0;

@@ -1,7 +1,31 @@
 # Shared by the project's scripts: installing what is missing, and building.
+# Set-up is quiet: one line for what it does and how long it took, the full
+# log in a file whose path is printed only if a step fails.
 
-# The Debian packages every build and test needs.
-BUILD_PACKAGES="cmake make g++ g++-multilib binutils libgtest-dev qemu-user-static strace mandoc lintian clang libclang-rt-14-dev"
+# What building the tool and its packages needs, and what the test suites add.
+BUILD_PACKAGES="cmake make g++ g++-multilib binutils"
+TEST_PACKAGES="libgtest-dev qemu-user-static strace mandoc lintian clang rpm rpmlint git"
+
+# step TEXT COMMAND...: runs the command with its output in a log file.
+step() {
+    local text=$1 start=$SECONDS log
+    shift
+    log=$(mktemp "${TMPDIR:-/tmp}/ioport-setup.XXXXXX")
+    printf '%s ... ' "$text" >&2
+    if "$@" >"$log" 2>&1; then
+        echo "done ($((SECONDS - start)) s)" >&2
+        rm -f "$log"
+    else
+        echo "failed; the full log is $log" >&2
+        tail -5 "$log" | sed 's/^/  /' >&2
+        exit 1
+    fi
+}
+
+apt_install() {
+    apt-get update -q &&
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
+}
 
 # ensure_packages PACKAGE...: installs the missing ones when run as root;
 # otherwise names the one command that would, and stops.
@@ -17,17 +41,34 @@ ensure_packages() {
         echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
         exit 1
     fi
-    echo "installing: ${missing[*]}" >&2
-    apt-get update -qq >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    step "installing ${missing[*]}" apt_install "${missing[@]}"
 }
 
-# build_all: configures and builds both executables (i386 first: the tests in
-# the x86_64 tree run it too).
+# ensure_test_packages: what scripts/test needs, with the sanitizer runtime
+# that matches the clang++ the build will find.
+ensure_test_packages() {
+    ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
+    local major
+    major=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p;q')
+    ensure_packages "libclang-rt-$major-dev"
+}
+
+# build_all [CMAKE-OPTION...]: configures and builds both executables (i386
+# first: the tests in the x86_64 tree run it too); the options go to the
+# x86_64 tree.
 build_all() {
     local preset
     for preset in i386 x86_64; do
-        cmake --preset "$preset" >/dev/null
-        cmake --build --preset "$preset" --parallel "$(nproc)"
+        if [ "$preset" = x86_64 ]; then
+            step "building $preset" build_preset "$preset" "$@"
+        else
+            step "building $preset" build_preset "$preset"
+        fi
     done
+}
+
+build_preset() {
+    local preset=$1
+    shift
+    cmake --preset "$preset" "$@" && cmake --build --preset "$preset" --parallel "$(nproc)"
 }

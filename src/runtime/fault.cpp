@@ -4,6 +4,10 @@
 #include "../arch/context.h"
 #include "../arch/syscall.h"
 
+// Where a signal handler returns, in each width's entry.S: rt_sigreturn puts
+// back the (possibly rewritten) interrupted context.
+extern "C" void RestoreAfterSignal();
+
 namespace {
 
 const int FloatingPointSignal = 8; // SIGFPE
@@ -11,6 +15,8 @@ const int SegmentationSignal = 11; // SIGSEGV
 const int BusSignal = 7;           // SIGBUS
 const int IllegalSignal = 4;       // SIGILL
 const unsigned long SignalInformationFlag = 4; // SA_SIGINFO
+const unsigned long RestorerFlag = 0x04000000;  // SA_RESTORER
+const int UnblockSignals = 1;                   // SIG_UNBLOCK
 
 const unsigned short AccessViolation = 216;
 const unsigned short BusError = 214;
@@ -96,9 +102,21 @@ void CatchFault(int signal, void*, void* interrupted)
 void InstallFaultHandlers()
 {
     const int signals[] = {FloatingPointSignal, SegmentationSignal, BusSignal, IllegalSignal};
-    KernelSignalAction action = {CatchFault, SignalInformationFlag | ExtraSignalFlags,
-                                 SignalRestorer(), 0};
-    for (int signal : signals)
+    // Our own return path on both widths: without it an i386 process returns
+    // through the vDSO, and a kernel booted without one (vdso=0, vdso32=0)
+    // sends it to code on the non-executable stack instead.
+    KernelSignalAction action = {CatchFault, SignalInformationFlag | RestorerFlag,
+                                 RestoreAfterSignal, 0};
+    unsigned long long faults = 0;
+    for (int signal : signals) {
         SystemCall(__NR_rt_sigaction, signal, reinterpret_cast<long>(&action), 0,
                    sizeof action.mask);
+        faults |= 1ULL << (signal - 1);
+    }
+    // The mask is inherited across exec, and a fault whose signal is blocked
+    // kills the process outright. Unblocked only after the handlers are in,
+    // so that one already pending is caught too; every other signal keeps
+    // what the parent left.
+    SystemCall(__NR_rt_sigprocmask, UnblockSignals, reinterpret_cast<long>(&faults), 0,
+               sizeof faults);
 }

@@ -13,8 +13,9 @@ int Main(int count, char** texts);
 [[noreturn]] void EndProcess(int status);
 
 // Writes the bytes to standard error, going on after partial writes. A
-// failure is ignored; a pipe without a reader fails the write instead of
-// raising SIGPIPE, which would change how the process ends.
+// failure is ignored; a pipe without a reader or a file-size limit fails the
+// write instead of raising SIGPIPE or SIGXFSZ, which would change how the
+// process ends.
 void WriteToStandardError(const char* text, unsigned long length);
 
 // The stack pointer as the kernel handed it to the process entry.

@@ -23,6 +23,13 @@ __attribute__((noinline)) void UndefinedInstruction()
     asm volatile("ud2" : : "m"(anchor));
 }
 
+// A load from address 0: an access violation that is not a port instruction.
+__attribute__((noinline)) void BadAddress()
+{
+    volatile char anchor = 0;
+    asm volatile("movb 0, %%al" : : "m"(anchor) : "eax");
+}
+
 __attribute__((noinline)) void DivideByZero()
 {
     asm volatile("xorl %%edx, %%edx\n\t"
@@ -92,6 +99,19 @@ __attribute__((noinline)) int Recurse(int depth)
     return result + 1;
 }
 
+// A leaf that needs no stack, reached by a call in tail position: the shape
+// an optimiser likes to turn into a frameless routine and a jump, which would
+// drop the caller's line from the report.
+__attribute__((noinline)) void BareLeafFault() { asm volatile("ud2"); }
+
+int TailCount;
+
+__attribute__((noinline)) void TailCaller(int count)
+{
+    TailCount += count;
+    BareLeafFault();
+}
+
 // Points this routine's saved frame pointer (the link to its caller's frame)
 // somewhere else, or at its own frame, then faults one call deeper.
 __attribute__((noinline)) void FaultBelowCorruptLink(unsigned long link, bool toItself = false)
@@ -111,6 +131,29 @@ __attribute__((noinline)) void FaultWithFrame(unsigned long frame)
 #else
     asm volatile("movl %0, %%ebp\n\tud2" : : "r"(frame));
 #endif
+}
+
+// Prints the blocked-signal mask and the set of ignored signals this process
+// started with, as 16 hexadecimal digits each (bit n - 1 for signal n).
+void PrintSignalState()
+{
+    unsigned long long blocked = 0, ignored = 0;
+    SystemCall(__NR_rt_sigprocmask, 0, 0, reinterpret_cast<long>(&blocked), sizeof blocked);
+    for (int signal = 1; signal <= 64; ++signal) {
+        struct {
+            unsigned long handler, flags, restorer;
+            unsigned long long mask;
+        } action = {};
+        if (SystemCall(__NR_rt_sigaction, signal, 0, reinterpret_cast<long>(&action), 8) == 0 &&
+            action.handler == 1) // SIG_IGN
+            ignored |= 1ULL << (signal - 1);
+    }
+    char line[] = "blocked ################ ignored ################\n";
+    for (int i = 0; i < 16; ++i) {
+        line[8 + i] = "0123456789abcdef"[(blocked >> (60 - 4 * i)) & 15];
+        line[33 + i] = "0123456789abcdef"[(ignored >> (60 - 4 * i)) & 15];
+    }
+    SystemCall(__NR_write, 1, reinterpret_cast<long>(line), sizeof line - 1);
 }
 
 [[noreturn]] void WaitForSignals()
@@ -135,6 +178,8 @@ int Main(int count, char** texts)
 
     if (Same(mode, "ud2"))
         UndefinedInstruction();
+    else if (Same(mode, "bad-address"))
+        BadAddress();
     else if (Same(mode, "divide"))
         DivideByZero();
     else if (Same(mode, "x87-zero-divide"))
@@ -153,6 +198,10 @@ int Main(int count, char** texts)
         FloatingPointFlags(static_cast<unsigned>(depth));
     else if (Same(mode, "recurse"))
         return Recurse(depth);
+    else if (Same(mode, "tail-call"))
+        TailCaller(depth);
+    else if (Same(mode, "signals"))
+        PrintSignalState();
     else if (Same(mode, "link-garbage"))
         FaultBelowCorruptLink(reinterpret_cast<unsigned long>(&garbage[2]));
     else if (Same(mode, "link-down"))

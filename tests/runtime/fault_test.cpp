@@ -132,6 +132,15 @@ TEST_P(WalkTest, OneLinePerActiveCallUpToTheLimit)
 
 INSTANTIATE_TEST_SUITE_P(Table, WalkTest, testing::ValuesIn(WalkCases));
 
+// A leaf that needs no stack, called in tail position, still shows its
+// caller: the faulting leaf, the tail caller, the main routine, start-up.
+TEST(Walk, TailCallKeepsEveryCaller)
+{
+    Outcome outcome = RunFixture({"tail-call", "1"});
+    Report report = ExpectReport(outcome, 216);
+    EXPECT_EQ(report.calls.size(), 1 + OtherCalls) << outcome.err;
+}
+
 // A corrupt frame chain ends the walk cleanly: no second fault, the same
 // status, a well-formed report.
 struct ChainCase {

@@ -171,6 +171,20 @@ Outcome RunProgram(const std::vector<std::string>& command, const Invocation& in
         }
         // A pipe left open to a SIGPIPE-ignoring parent would hide the case.
         signal(SIGPIPE, SIG_DFL);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int number : invocation.blockedSignals)
+            sigaddset(&blocked, number);
+        sigprocmask(SIG_SETMASK, &blocked, nullptr);
+        for (int number : invocation.ignoredSignals)
+            signal(number, SIG_IGN);
+        for (int number : invocation.pendingSignals)
+            raise(number);
+        if (invocation.fileSizeLimit >= 0) {
+            rlimit size = {static_cast<rlim_t>(invocation.fileSizeLimit),
+                           static_cast<rlim_t>(invocation.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
         char* noEnvironment[] = {nullptr};
         char* noArguments[] = {nullptr};
         execve(argv[0], invocation.noArgumentVector ? noArguments : argv.data(),

@@ -22,6 +22,12 @@ struct Invocation {
     bool emptyEnvironment = false;
     bool closeInputAndOutput = false; // descriptors 0 and 1 closed
     bool noArgumentVector = false;    // not even the command name
+    // State a parent hands on across exec: signals blocked, signals ignored,
+    // a limit on the size of files written (bytes; -1 for none).
+    std::vector<int> blockedSignals;
+    std::vector<int> ignoredSignals;
+    std::vector<int> pendingSignals; // raised while blocked: still pending at exec
+    long fileSizeLimit = -1;
 };
 
 struct Outcome {

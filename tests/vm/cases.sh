@@ -1,12 +1,8 @@
 # The tool on a real kernel and emulated PC hardware, as root and as an
 # unprivileged user. Runs inside the VM (busybox sh).
 . /guest-lib.sh
+plan 107
 echo "kernel $(uname -r) $(uname -m), executable $(od -An -tx1 -j4 -N1 /bin/ioport | tr -d ' ' | sed 's/01/i386/;s/02/x86_64/')"
-
-InvalidPort="ioport: invalid port number (expected 0 to 1023)"
-LargePort="ioport: port number too large (expected 0 to 1023)"
-InvalidByte="ioport: invalid byte value (expected 0 to 255)"
-LargeByte="ioport: byte value too large (expected 0 to 255)"
 
 # The probe.
 run ioport;         expect "probe as root is granted" 0
@@ -81,26 +77,50 @@ for depth in 1 20 253 254 1000; do
     [ "$calls" = "$want" ] && expect_report "recursion $depth gives $want call lines" 216 ||
         fail "recursion $depth gives $calls call lines, not $want"
 done
-for mode in link-garbage link-down link-self link-wild frame-null frame-low frame-wild; do
-    run fault_fixture "$mode"; expect_report "corrupt chain $mode" 216
+# Corrupt frame chains end the walk cleanly, after as many call lines as the
+# intact part holds; a leaf called in tail position keeps its callers.
+for case in link-garbage: link-down:2 link-self:2 link-wild:2 frame-null:0 frame-low:0 \
+    frame-wild:0 tail-call_1:4; do
+    args=$(echo "${case%:*}" | tr _ ' ')
+    run fault_fixture $args; expect_report "walk of $args" 216 "${case#*:}"
 done
 fault_fixture ud2 >/tmp/out 2>&-; status=$?; : >/tmp/err
 expect "closed standard error gives the status all the same" 216
 as_user ioport 888 >/tmp/out 2>&-; status=$?; : >/tmp/err
 expect "closed standard error, refused read as user" 216
 for signal in BUS:214 FPE:200; do
-    : >/tmp/ready
-    fault_fixture wait >/tmp/ready 2>/tmp/err &
-    pid=$!
-    while [ ! -s /tmp/ready ]; do sleep 0.05; done
-    kill -"${signal%:*}" "$pid"
-    wait "$pid"
-    status=$?
-    : >/tmp/out
+    signal_when_ready "${signal%:*}" fault_fixture wait
     expect_report "SIG${signal%:*} from outside gives ${signal#*:}" "${signal#*:}"
 done
 # (SIGINT is left to the host-side tests: a script's background jobs start
 # with SIGINT ignored, and an ignored signal stays ignored across exec.)
+
+# What a parent hands on: fault signals blocked or ignored at start (a
+# service manager waiting on signalfd does that), while every other signal
+# keeps what it left. with_signals BLOCK PEND IGNORE COMMAND.
+SEGV=11 ILL=4 BUS=7 FPE=8 ALL=4,7,8,11
+run ioport 888 44
+for block in $SEGV $ALL; do
+    run as_user with_signals $block - - ioport 888; expect_report "refused read, blocked $block" 216
+    run as_user with_signals $block - - ioport 888 9; expect_report "refused write, blocked $block" 216
+done
+run as_user with_signals - - $ALL ioport 888 9; expect_report "refused write, all four ignored" 216
+run ioport 888; expect "no refused write reached port 888" 44
+for case in ud2:$ILL:216 bad-address:$SEGV:216 divide:$FPE:200 x87-zero-divide:$FPE:200 \
+    x87-flags_8:$FPE:205; do
+    args=$(echo "${case%%:*}" | tr _ ' ') rest=${case#*:}
+    for block in ${rest%:*} $ALL; do
+        run with_signals $block - - fault_fixture $args
+        expect_report "fault $args, blocked $block" "${rest#*:}"
+    done
+done
+run with_signals 2,10,$ALL - 15 fault_fixture signals
+[ "$(cat /tmp/out)" = "blocked 0000000000000202 ignored 0000000000004000" ] &&
+    ok "SIGINT and SIGUSR1 stay blocked, SIGTERM ignored" ||
+    fail "signal state inside: $(cat /tmp/out)"
+: >/tmp/ready
+signal_when_ready BUS with_signals $BUS - - fault_fixture wait
+expect_report "SIGBUS from outside, blocked at start" 214
 
 # Random command lines as root; every valid request names port 888.
 if command_fuzz /bin/ioport 400 20261213; then

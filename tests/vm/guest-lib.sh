@@ -8,10 +8,20 @@ failed=0
 grep -q '^user:' /etc/passwd 2>/dev/null || {
     echo 'root:x:0:0:root:/:/bin/sh' >/etc/passwd
     echo 'user:x:1000:1000:user:/tmp:/bin/sh' >>/etc/passwd
+    echo 'other:x:1001:1001:other:/tmp:/bin/sh' >>/etc/passwd
     echo 'root:x:0:' >/etc/group
     echo 'user:x:1000:' >>/etc/group
+    echo 'other:x:1001:' >>/etc/group
 }
 as_user() { su -s /bin/sh user -c 'exec "$0" "$@"' "$@"; }
+# As another unprivileged user, who is never given access.
+as_other() { su -s /bin/sh other -c 'exec "$0" "$@"' "$@"; }
+
+# The texts of the tool's bad-argument lines.
+InvalidPort="ioport: invalid port number (expected 0 to 1023)"
+LargePort="ioport: port number too large (expected 0 to 1023)"
+InvalidByte="ioport: invalid byte value (expected 0 to 255)"
+LargeByte="ioport: byte value too large (expected 0 to 255)"
 
 # run COMMAND...: runs it, leaving its status in $status and its output in
 # /tmp/out and /tmp/err.
@@ -19,6 +29,10 @@ run() {
     "$@" >/tmp/out 2>/tmp/err
     status=$?
 }
+
+# plan N: announces how many results this script will give; the host fails
+# the run unless exactly that many arrive, all of them ok.
+plan() { echo "1..$1"; }
 
 ok() { passed=$((passed + 1)); echo "ok - $*"; }
 fail() { failed=$((failed + 1)); echo "FAIL - $*"; }
@@ -35,10 +49,11 @@ expect() {
     fi
 }
 
-# expect_report NAME NUMBER: the last run ended with run-time error NUMBER
-# and a well-formed report, and wrote nothing to standard output.
+# expect_report NAME NUMBER [CALLS]: the last run ended with run-time error
+# NUMBER and a well-formed report (with CALLS call lines, when given), and
+# wrote nothing to standard output.
 expect_report() {
-    name=$1 number=$2
+    name=$1 number=$2 calls=${3-}
     first=$(sed -n 1p /tmp/err)
     address=${first##*\$}
     lines=$(wc -l </tmp/err)
@@ -46,11 +61,30 @@ expect_report() {
     if [ "$status" = "$number" ] && [ ! -s /tmp/out ] &&
         echo "$first" | grep -qE "^Runtime error $number at \\\$[0-9A-F]{$digits}\$" &&
         [ "$(sed -n 2p /tmp/err)" = "  \$$address" ] && [ "$(tail -n 1 /tmp/err)" = "" ] &&
-        [ "$lines" -ge 3 ] && [ "$bad" = 0 ]; then
+        [ "$lines" -ge 3 ] && [ "$bad" = 0 ] && { [ -z "$calls" ] || [ "$lines" = $((calls + 3)) ]; }; then
         ok "$name"
     else
-        fail "$name: status $status (want $number), report: $(cat /tmp/err)"
+        fail "$name: status $status (want $number${calls:+, $calls call lines}), report: $(cat /tmp/err)"
     fi
+}
+
+# signal_when_ready SIGNAL COMMAND...: runs the command (which writes "ready"
+# once it waits), sends it the signal, and leaves its status and output as
+# run does. A command that outlives the signal is killed after 10 seconds.
+signal_when_ready() {
+    send=$1
+    shift
+    : >/tmp/ready
+    "$@" >/tmp/ready 2>/tmp/err &
+    pid=$!
+    while [ ! -s /tmp/ready ]; do sleep 0.05; done
+    kill -"$send" "$pid"
+    (sleep 10; kill -KILL "$pid" 2>/dev/null) &
+    watchdog=$!
+    wait "$pid"
+    status=$?
+    kill "$watchdog" 2>/dev/null
+    : >/tmp/out
 }
 
 # port_via_dev N: the byte at port N as the kernel's /dev/port reads it.

@@ -6,10 +6,6 @@
 #include <asm/sigcontext.h>
 #include <asm/ucontext.h>
 
-// With SA_SIGINFO alone the kernel returns through the vDSO's sigreturn.
-const unsigned long ExtraSignalFlags = 0;
-inline void (*SignalRestorer())() { return nullptr; }
-
 inline unsigned long InterruptedAddress(const ucontext* context) { return context->uc_mcontext.eip; }
 inline unsigned long InterruptedFrame(const ucontext* context) { return context->uc_mcontext.ebp; }
 

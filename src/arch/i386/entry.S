@@ -19,3 +19,24 @@ _start:
     hlt
     .size _start, .-_start
     .section .note.GNU-stack,"",@progbits
+
+/* Where a signal handler returns: the kernel puts back the (possibly
+ * rewritten) interrupted context. The usual rt_sigreturn sequence, so that
+ * debuggers recognise a signal frame. */
+    .text
+    .globl RestoreAfterSignal
+    .type RestoreAfterSignal, @function
+RestoreAfterSignal:
+    movl    $173, %eax          /* rt_sigreturn */
+    int     $0x80
+    hlt
+    .size RestoreAfterSignal, .-RestoreAfterSignal
+
+/* Called at the start of every routine compiled with -pg, which the build
+ * uses only so that the compiler keeps a frame in each one: nothing counts. */
+    .text
+    .globl mcount
+    .type mcount, @function
+mcount:
+    ret
+    .size mcount, .-mcount

@@ -6,11 +6,6 @@
 #include <asm/sigcontext.h>
 #include <asm/ucontext.h>
 
-// The kernel needs a return trampoline of the program's own on x86_64.
-const unsigned long ExtraSignalFlags = 0x04000000; // SA_RESTORER
-extern "C" void RestoreAfterSignal();
-inline void (*SignalRestorer())() { return RestoreAfterSignal; }
-
 inline unsigned long InterruptedAddress(const ucontext* context) { return context->uc_mcontext.rip; }
 inline unsigned long InterruptedFrame(const ucontext* context) { return context->uc_mcontext.rbp; }
 

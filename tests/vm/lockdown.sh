@@ -1,0 +1,17 @@
+# A kernel locked down for integrity (what Secure Boot turns on) refuses port
+# access even to root: the probe ends with 1, a read or a write with the
+# run-time error report, and a bad argument is still named. Both builds.
+. /guest-lib.sh
+plan 9
+mount -t securityfs securityfs /sys/kernel/security
+grep -q '\[integrity\]' /sys/kernel/security/lockdown &&
+    ok "the kernel is locked down for integrity" ||
+    fail "lockdown: $(cat /sys/kernel/security/lockdown)"
+for dir in /bin /second; do
+    digits=$(cat "$dir/address-digits")
+    run "$dir/ioport";         expect "$dir/ioport: probe as root is refused" 1
+    run "$dir/ioport" 888;     expect_report "$dir/ioport: read as root is refused" 216
+    run "$dir/ioport" 888 90;  expect_report "$dir/ioport: write as root is refused" 216
+    run "$dir/ioport" 888 256; expect "$dir/ioport: a bad argument is still named" 2 "$LargeByte"
+done
+summary

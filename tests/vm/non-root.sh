@@ -1,0 +1,38 @@
+# The README's non-root set-up, as written there: the executable belongs to
+# a group, mode 0750, with the one capability CAP_SYS_RAWIO. A member drives
+# the ports; anyone else cannot even run it; without the capability a member
+# gets the run-time error report. Both builds. Files need extended
+# attributes for a capability, which a tmpfs has and the initramfs has not.
+. /guest-lib.sh
+plan 22
+echo 'lpt:x:50:user' >>/etc/group
+mkdir -p /opt/lpt
+mount -t tmpfs -o mode=755 tmpfs /opt/lpt
+for dir in /bin /second; do
+    digits=$(cat "$dir/address-digits")
+    tool=/opt/lpt/ioport plain=/opt/lpt/ioport-plain
+    cp "$dir/ioport" "$tool"
+    chgrp lpt "$tool"
+    chmod 0750 "$tool"
+    set_capability "$tool"
+    cp "$tool" "$plain" # a copy has no capability
+    chgrp lpt "$plain"
+    chmod 0750 "$plain"
+    who="$dir/ioport, set up for group lpt"
+    run as_user "$tool";        expect "$who: a member's probe is granted" 0
+    run as_user "$tool" 888 77; expect "$who: a member writes port 888" 0
+    run as_user "$tool" 888;    expect "$who: and reads it back" 77
+    run as_user "$tool" 112 72 && run as_user "$tool" 113 19; expect "$who: a member writes CMOS cell 72" 0
+    run as_user "$tool" 112 72 && run as_user "$tool" 113; expect "$who: and reads it back" 19
+    run as_user "$tool" 888 256; expect "$who: a member's bad argument is named" 2 "$LargeByte"
+    run as_other "$tool" 888 5
+    [ "$status" -ne 0 ] && grep -q 'Permission denied' /tmp/err &&
+        ok "$who: anyone else cannot run it (status $status, $(cat /tmp/err))" ||
+        fail "$who: another user ran it: status $status, $(cat /tmp/err)"
+    run as_user "$plain" 888 5; expect_report "$who: a member without the capability is refused" 216
+    run as_user "$plain";       expect "$who: and the probe says so" 1
+    run ioport 888; expect "$who: no refused write reached port 888" 77
+    run ioport 112 72 && run ioport 113; expect "$who: CMOS cell 72 as root" 19
+    rm -f "$tool" "$plain"
+done
+summary
