@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -107,49 +108,85 @@ TEST_P(RefusedTest, PortInstructionIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedTest, testing::ValuesIn(RefusedCases));
 
-// What the tool asks of the kernel, seen by strace (only for a native
-// executable: under emulation strace would see the emulator's calls).
+// What the tool asks of the kernel, seen by a tracer: strace for a native
+// executable, qemu's own -strace for an emulated one (strace would see the
+// emulator). A case passes only if the tracer saw the process start and end:
+// a tracer that saw nothing must not read as "no request was made".
 struct AccessRequests {
     std::vector<std::string> arguments;
-    std::vector<std::string> requests; // ioperm calls, as strace prints them
+    std::vector<std::string> requests; // ioperm calls: first port, count, turn_on
 };
 
 const AccessRequests AccessRequestCases[] = {
-    {{}, {"ioperm(0x378, 0x3, 1)"}},
+    {{}, {"ioperm(888, 3, 1)"}},
     {{"1024"}, {}},
     {{"-888"}, {}},
     {{""}, {}},
-    {{"888", "256"}, {"ioperm(0x378, 0x1, 1)"}},
-    {{"888", "x"}, {"ioperm(0x378, 0x1, 1)"}},
-    {{"889", "12"}, {"ioperm(0x379, 0x1, 1)"}},
-    {{"1023"}, {"ioperm(0x3ff, 0x1, 1)"}},
+    {{"888", "256"}, {"ioperm(888, 1, 1)"}},
+    {{"888", "x"}, {"ioperm(888, 1, 1)"}},
+    {{"889", "12"}, {"ioperm(889, 1, 1)"}},
+    {{"1023"}, {"ioperm(1023, 1, 1)"}},
 };
 
 void PrintTo(const AccessRequests& c, std::ostream* out) { PrintArguments(c.arguments, out); }
+
+struct Trace {
+    bool started = false, ended = false;
+    std::vector<std::string> requests;
+};
+
+// Reads either tracer's lines: strace's "ioperm(0x378, 0x3, 1) = ..." and
+// qemu's "PID ioperm(888,3,1,0,0,...) = ...", numbers in either base.
+Trace ReadTrace(const std::string& text)
+{
+    Trace trace;
+    for (const auto& line : Lines(text)) {
+        if (line.find("execve(") != std::string::npos || line.find("rt_sigaction(SIGFPE") != std::string::npos)
+            trace.started = true;
+        if (line.find("exit_group(") != std::string::npos)
+            trace.ended = true;
+        size_t at = line.find("ioperm(");
+        if (at == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + 7));
+        std::string request = "ioperm(";
+        for (int i = 0; i < 3; ++i) {
+            std::string field;
+            std::getline(fields, field, i < 2 ? ',' : ')');
+            request += std::to_string(std::stoul(field.substr(field.find_first_not_of(' ')), nullptr, 0)) +
+                       (i < 2 ? ", " : ")");
+        }
+        trace.requests.push_back(request);
+    }
+    return trace;
+}
 
 class AccessRequestsTest : public testing::TestWithParam<AccessRequests> {};
 
 TEST_P(AccessRequestsTest, MadeOnlyForAValidPortNumber)
 {
-    if (Emulated())
-        GTEST_SKIP() << "strace sees the emulator, not the tool";
-    char traceName[] = "/tmp/ioport-strace-XXXXXX";
-    int traceFd = mkstemp(traceName);
-    ASSERT_GE(traceFd, 0);
-    close(traceFd);
-    std::vector<std::string> command = {"/usr/bin/strace", "-qq", "-e", "trace=ioperm", "-o", traceName,
-                                        ExecutableFrom("IOPORT_EXECUTABLE")};
     Invocation invocation;
     invocation.arguments = GetParam().arguments;
-    RunProgram(command, invocation);
-    std::ifstream trace(traceName);
-    std::vector<std::string> requests;
-    std::string line;
-    while (std::getline(trace, line))
-        if (line.rfind("ioperm(", 0) == 0)
-            requests.push_back(line.substr(0, line.find(')') + 1));
-    unlink(traceName);
-    EXPECT_EQ(requests, GetParam().requests);
+    std::string text;
+    if (Emulated()) {
+        std::vector<std::string> command = CommandFor(ExecutableFrom("IOPORT_EXECUTABLE"));
+        command.insert(command.end() - 1, "-strace");
+        text = RunProgram(command, invocation).err;
+    } else {
+        char traceName[] = "/tmp/ioport-strace-XXXXXX";
+        int traceFd = mkstemp(traceName);
+        ASSERT_GE(traceFd, 0);
+        close(traceFd);
+        RunProgram({"/usr/bin/strace", "-qq", "-e", "trace=ioperm,execve,exit_group", "-o", traceName,
+                    ExecutableFrom("IOPORT_EXECUTABLE")},
+                   invocation);
+        std::ifstream file(traceName);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        unlink(traceName);
+    }
+    Trace trace = ReadTrace(text);
+    ASSERT_TRUE(trace.started && trace.ended) << "the tracer did not see the process:\n" << text;
+    EXPECT_EQ(trace.requests, GetParam().requests) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessRequestsTest, testing::ValuesIn(AccessRequestCases));

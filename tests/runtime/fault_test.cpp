@@ -62,6 +62,8 @@ const ErrorCase ErrorCases[] = {
     {{"x87-flags", "2"}, 216, true},  // denormal
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) { PrintArguments(c.arguments, out); }
+
 class ErrorNumberTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorNumberTest, FaultGivesItsNumber)

@@ -53,6 +53,8 @@ const StartCase StartCases[] = {
     {"input_and_output_closed_bad", With({"888", "256"}, InputAndOutputClosed), 2, false},
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
 class StartTest : public testing::TestWithParam<StartCase> {};
 
 TEST_P(StartTest, StatusFollowsTheTable)

@@ -18,6 +18,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -55,13 +56,31 @@ double Now()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Before any test runs: the build under test, from the file CTest names.
+const bool BuildConfigRead = [] {
+    const char* path = getenv("IOPORT_BUILD_CONFIG");
+    if (path == nullptr)
+        return false;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
+    }
+    return true;
+}();
+
 } // namespace
 
 std::vector<std::string> CommandFor(const std::string& executable)
 {
+    // The emulator's command may carry options (qemu-i386-static -cpu 486).
     std::vector<std::string> command;
-    if (Emulated())
-        command.push_back(getenv("IOPORT_EMULATOR"));
+    if (Emulated()) {
+        std::istringstream words(getenv("IOPORT_EMULATOR"));
+        for (std::string word; words >> word;)
+            command.push_back(word);
+    }
     command.push_back(executable);
     return command;
 }

@@ -37,8 +37,9 @@ struct Outcome {
     std::string err;
 };
 
-// The command that runs an executable: IOPORT_EMULATOR (qemu user-mode
-// emulation for the i386 build on this kind of host), then the executable.
+// The command that runs an executable: IOPORT_EMULATOR, split at blanks
+// (qemu user-mode emulation of an 80486 for the i386 build on this kind of
+// host), then the executable.
 std::vector<std::string> CommandFor(const std::string& executable);
 
 // Whether the build under test runs under IOPORT_EMULATOR.
