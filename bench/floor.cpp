@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The floor: a static program without a C library that makes exactly the
 // system calls the tool makes on the probe path and on the rejected-argument
 // path, and nothing else. The tool's cost above it is the cost of its code.

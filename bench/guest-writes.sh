@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Inside the i386 VM: 1000 writes to port 888 through the tool against 1000
 # through dd on /dev/port, what a user would otherwise pick.
 now() { cut -d' ' -f1 /proc/uptime | tr -d .; } # hundredths of a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* The tool's logic as an ordinary C program on the C library, built static
  * and dynamic by the benchmark to show what the library's start-up costs. */
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* A lean spawner: runs each program N times per round with posix_spawn and
  * waitpid, alternating the programs call by call so that they share the
  * machine's noise, and prints each program's median cost per call over the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Run by CPack on the staged tree before it is packed: Debian wants man pages
 # and changelogs compressed, without timestamps (gzip -n), at level 9.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")

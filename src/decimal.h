@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Reading of the tool's numeric arguments.
 #pragma once
 

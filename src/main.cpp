@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // ioport: moves one byte between the shell and a processor I/O port.
 //
 //   ioport               probe: may this process use ports 888 to 890?

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The byte-wide port instructions. Without access to the port the processor
 // refuses them and the kernel raises SIGSEGV.
 #pragma once

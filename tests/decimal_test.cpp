@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The decimal reader, one table: what is a numeral, and what it is worth.
 #include "../src/decimal.h"
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # An executable of the tool is static, has no dynamic section and holds no C
 # library: usage: executable_form.sh EXECUTABLE ELF32|ELF64
 exe=$1 class=$2

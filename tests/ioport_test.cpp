@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The tool as a process, run without port access: what each command line
 // ends with, and what it writes. IOPORT_EXECUTABLE names the build under
 // test; IOPORT_EMULATOR, when set, runs it (qemu user mode for i386).

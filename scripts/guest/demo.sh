@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The tool at work on a real kernel: a transcript for the README's demo.
 # Runs inside the VM (busybox sh); the prompt shows who runs each command.
 . /guest-lib.sh
@@ -15,6 +16,7 @@ show() {
     echo "$?"
 }
 
+export PATH="$PATH:/examples"
 echo "Linux $(uname -r) on $(uname -m), emulated PC hardware"
 echo
 echo "May this process use the parallel port (888 to 890)?"
@@ -34,3 +36,6 @@ show 'root#' 'ioport 888 256'
 echo
 echo "Without access the processor refuses the port instruction."
 show 'user$' 'ioport 888'
+echo
+echo "A whole job: an example script prints a line on the parallel port's printer."
+show 'root#' 'echo "Hello from ioport, one byte at a time." | lpt-print'

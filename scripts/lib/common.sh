@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Shared by the project's scripts: installing what is missing, and building.
 # Set-up is quiet: one line for what it does and how long it took, the full
 # log in a file whose path is printed only if a step fails.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Debian's own kernels and busybox, fetched once and cached outside git, for
 # booting the tool on real kernels under full-system QEMU. They come through
 # an apt configuration of our own (sources, lists and cache in the VM cache),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The signal context of the architecture being built.
 #pragma once
 

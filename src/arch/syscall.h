@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The system-call stub of the architecture being built, and the kernel's
 // system-call numbers for it. A result from -4095 to -1 is a failure (-errno).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Fault catching: turns a processor fault into a call of RaiseRunError.
 #include "runtime.h"
 

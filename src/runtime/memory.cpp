@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The compiler may turn loops and aggregate copies into calls to these even
 // in freestanding code; without a C library the program supplies them.
 #include <stddef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The run-time error record, the end of the process and the report:
 //
 //   Runtime error 216 at $08049A3C

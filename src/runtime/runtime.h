@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The run-time support every program of this project is built on: process
 // entry and end, and writing to standard error. Programs link no C library,
 // so this is all they have.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # The example scripts against a stand-in for the tool (./ioport here), which
 # plays the hardware: the exact port calls for a known input, the decoding
 # of every clock format, and the time limits, which QEMU's devices cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // libFuzzer target: the decimal reader against an oracle that works on the
 // digit string instead of by arithmetic.
 #include "../../src/decimal.h"

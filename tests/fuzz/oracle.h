@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the decimal reader must answer, worked out another way: on the digit
 // string itself, with the leading zeros stripped, instead of by arithmetic.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # A short fuzzing run of the decimal reader, from the seed corpus.
 # Usage: run-fuzz.sh FUZZER SEED-DIR SECONDS
 # New inputs go to a scratch directory, never into the repository's seeds.

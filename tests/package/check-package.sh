@@ -1,7 +1,11 @@
 #!/bin/sh
-# Installs a build tree into a scratch prefix and packs it as a Debian
-# package, then checks both. Usage: check-package.sh BUILD-DIR DEB-ARCH
-build=$1 arch=$2
+# SPDX-License-Identifier: ISC
+# Installs a build tree into a scratch prefix and packs it as a Debian and an
+# RPM package, then checks all three; as root, for the host's own
+# architecture, also installs the Debian package and asks apt what an
+# upgrade would do to it. Usage: check-package.sh BUILD-DIR DEB-ARCH RPM-ARCH
+build=$1 arch=$2 rpm_arch=$3 package=ioport-byte
+here=$(cd "$(dirname "$0")" && pwd)
 fail=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
 scratch=$(mktemp -d) || exit 1
@@ -10,13 +14,18 @@ trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 check "cmake --install puts bin/ioport under the prefix" '[ -x "$scratch/prefix/bin/ioport" ]'
 check "and share/man/man1/ioport.1" '[ -f "$scratch/prefix/share/man/man1/ioport.1" ]'
+check "and the examples" '[ -x "$scratch/prefix/share/doc/$package/examples/lpt-print" ]'
 
-(cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null) || { echo "FAIL - cpack"; exit 1; }
-deb=$(ls "$scratch"/package/ioport_*_"$arch".deb 2>/dev/null)
-check "cpack makes ioport_VERSION_$arch.deb" '[ -f "$deb" ]'
-[ -f "$deb" ] || exit 1
+(cd "$build" && cpack -B "$scratch/package" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; echo "FAIL - cpack"; exit 1; }
+deb=$(ls "$scratch"/package/${package}_*_"$arch".deb 2>/dev/null)
+rpm=$(ls "$scratch"/package/$package-*."$rpm_arch".rpm 2>/dev/null)
+check "cpack makes ${package}_VERSION_$arch.deb" '[ -f "$deb" ]'
+check "and $package-VERSION-1.$rpm_arch.rpm" '[ -f "$rpm" ]'
+[ -f "$deb" ] && [ -f "$rpm" ] || exit 1
+
+# The Debian package.
 field() { dpkg-deb -f "$deb" "$1"; }
-check "Package is ioport" '[ "$(field Package)" = ioport ]'
+check "Package is $package" '[ "$(field Package)" = $package ]'
 check "Architecture is $arch" '[ "$(field Architecture)" = "$arch" ]'
 check "Version is set" '[ -n "$(field Version)" ]'
 check "Maintainer is a name and an address" 'field Maintainer | grep -Eq "^[^<]+ <[^@ ]+@[^> ]+>$"'
@@ -26,16 +35,52 @@ check "Depends on nothing (static)" '[ -z "$(field Depends)" ]'
 contents=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }')
 check "holds usr/bin/ioport, executable, owned by root" 'echo "$contents" | grep -q "^-rwxr-xr-x root/root ./usr/bin/ioport$"'
 check "holds the compressed man page" 'echo "$contents" | grep -q " ./usr/share/man/man1/ioport.1.gz$"'
-check "holds copyright and changelog" 'echo "$contents" | grep -q "/doc/ioport/copyright$" && echo "$contents" | grep -q "/doc/ioport/changelog.gz$"'
+check "holds copyright and changelog" 'echo "$contents" | grep -q "/doc/$package/copyright$" && echo "$contents" | grep -q "/doc/$package/changelog.gz$"'
+check "its copyright names the ISC licence" 'dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/$package/copyright | grep -q "^License: ISC$"'
 mkdir "$scratch/unpacked" && dpkg-deb -x "$deb" "$scratch/unpacked"
 check "the packed executable is the right width" \
     'readelf -h "$scratch/unpacked/usr/bin/ioport" | grep -q "Class: *$( [ "$arch" = i386 ] && echo ELF32 || echo ELF64)"'
-if command -v lintian >/dev/null; then
-    lintian --no-tag-display-limit "$deb" >"$scratch/lintian" 2>/dev/null
-    cat "$scratch/lintian"
-    check "lintian reports no errors" '! grep -q "^E:" "$scratch/lintian"'
-else
-    echo "FAIL - lintian is not installed"
-    fail=1
+# Judged by lintian's status: one that cannot run at all must not pass.
+lintian --fail-on error --no-tag-display-limit "$deb" >"$scratch/lintian" 2>&1
+status=$?
+cat "$scratch/lintian"
+check "lintian ran and reports no errors (status $status)" '[ $status = 0 ]'
+
+# The RPM: the same files, checked by rpmlint, installed into a scratch root.
+query() { rpm -qp --queryformat "$1" "$rpm" 2>/dev/null; }
+check "RPM Name, Arch and License" '[ "$(query "%{NAME} %{ARCH} %{LICENSE}")" = "$package $rpm_arch ISC" ]'
+# Regular files only, less lintian's overrides, which mean nothing to rpm.
+files() { awk '/^-/ { print $NF }' | sed 's|^\.||' | grep -v lintian | sort; }
+dpkg-deb -c "$deb" | files >"$scratch/deb-files"
+rpm -qlvp "$rpm" 2>/dev/null | files >"$scratch/rpm-files"
+check "the RPM holds the Debian package's files" 'diff "$scratch/deb-files" "$scratch/rpm-files" >&2'
+rpmlint -c "$here/../../packaging/rpmlint.toml" "$rpm" >"$scratch/rpmlint" 2>&1
+status=$?
+cat "$scratch/rpmlint"
+check "rpmlint ran and reports no errors (status $status)" '[ $status = 0 ] && grep -q " 0 errors" "$scratch/rpmlint"'
+rpm --root "$scratch/root" --dbpath "$scratch/root/rpmdb" --nodeps -i "$rpm" 2>/dev/null
+(cd "$scratch/root" && find usr -type f | sort | sed 's/^/  installed: /')
+check "rpm --root installs the executable and the examples" \
+    '[ -x "$scratch/root/usr/bin/ioport" ] && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'
+
+# apt and the archive: Debian has an unrelated package named ioport. Ours
+# must not be named like any package apt knows, and an upgrade must leave it
+# alone. Installing touches the system: root only, the host's own
+# architecture only, and the package is removed again.
+if [ "$(id -u)" != 0 ] || [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    echo "# apt checks left out: they need root and the host's architecture ($arch here)"
+    exit $fail
 fi
+if apt-cache policy ioport 2>/dev/null | grep -q Candidate; then
+    check "no package in apt's lists is named $package" '[ -z "$(apt-cache policy $package 2>/dev/null)" ]'
+fi
+dpkg -i "$deb" >"$scratch/dpkg" 2>&1
+check "dpkg installs it" '[ "$(dpkg-query -W -f="\${Status}" $package 2>/dev/null)" = "install ok installed" ]'
+check "apt-get -s upgrade leaves it alone" '! apt-get -s upgrade 2>/dev/null | grep -q "$package"'
+if apt-cache policy ioport 2>/dev/null | grep -q Candidate; then
+    check "installing Debian's ioport removes nothing of ours" \
+        'apt-get -s install ioport >"$scratch/apt" 2>&1 && ! grep -q "^Remv $package" "$scratch/apt"'
+fi
+dpkg -r "$package" >/dev/null 2>&1
+check "dpkg removes it again" '! dpkg-query -W -f="\${Status}" $package 2>/dev/null | grep -q "ok installed"'
 exit $fail

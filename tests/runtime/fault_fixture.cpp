@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A small program on the tool's own entry and runtime that raises real
 // faults on demand, so the run-time error report can be tested without
 // port hardware. Usage: fault_fixture MODE [NUMBER]

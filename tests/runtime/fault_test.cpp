@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The run-time error report, on real faults raised by a fixture program
 // built on the tool's entry and runtime (IOPORT_FIXTURE), and on the tool
 // itself (IOPORT_EXECUTABLE) where the stream conditions matter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What a parent hands the program across exec: blocked and ignored signals,
 // pending signals, resource limits. Whatever it is, a fault still ends in
 // the run-time error report, and every other signal keeps what the parent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The tool started under odd conditions: the status is always the one the
 // table gives. IOPORT_EXECUTABLE names the build; no port access here.
 #include "../support/run.h"

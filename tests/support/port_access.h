@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 /* Takes CAP_SYS_RAWIO out of every capability set this process and the
  * programs it starts could draw on (bounding, ambient, effective, permitted,
  * inheritable), so that nothing run from here can reach a real I/O port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs a program under test as a child process and collects what it did.
 // Every child runs without CAP_SYS_RAWIO, so that no host-side test can ever
 // reach a real I/O port, whoever runs the tests.

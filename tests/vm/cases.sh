@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The tool on a real kernel and emulated PC hardware, as root and as an
 # unprivileged user. Runs inside the VM (busybox sh).
 . /guest-lib.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Random command lines against the tool and a real port, run as root inside
 // the VMs. Every vector that forms a valid request names port 888 (the
 // parallel port's data register, which keeps what was written), so no other

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Helpers for the guest scripts (busybox sh, as root, inside the VM).
 
 digits=$(cat /etc/address-digits)

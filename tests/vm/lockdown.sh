@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # A kernel locked down for integrity (what Secure Boot turns on) refuses port
 # access even to root: the probe ends with 1, a read or a write with the
 # run-time error report, and a bad argument is still named. Both builds.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # A 64-bit kernel with 32-bit emulation switched off cannot start the i386
 # build (/second): what a user then sees, from exec itself and from the
 # shell, and that nothing reaches a port. The x86_64 build (/bin) works.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The README's non-root set-up, as written there: the executable belongs to
 # a group, mode 0750, with the one capability CAP_SYS_RAWIO. A member drives
 # the ports; anyone else cannot even run it; without the capability a member

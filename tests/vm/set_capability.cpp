@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Gives a file the capability CAP_SYS_RAWIO, permitted and effective, as
 // `setcap cap_sys_rawio=ep FILE` does; for the VM tests of the non-root
 // set-up, where libcap's setcap (a dynamic executable) is not at hand.

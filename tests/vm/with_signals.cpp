@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Starts a program with signals blocked, pending or ignored, as a parent can
 // hand them on across exec (a service manager that waits with signalfd, a
 // job runner that ignores SIGTERM). For the VM tests, where busybox has no

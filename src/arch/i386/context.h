@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The interrupted register context a signal handler receives on i386, and
 // how to make it resume elsewhere.
 #pragma once

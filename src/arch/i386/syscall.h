@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // System calls on i386: number in eax, arguments in ebx, ecx, edx, esi.
 #pragma once
 

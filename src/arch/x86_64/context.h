@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The interrupted register context a signal handler receives on x86_64, and
 // how to make it resume elsewhere.
 #pragma once

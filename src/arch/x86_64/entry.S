@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* Process entry for x86_64. The kernel leaves the argument count at the stack
  * pointer and the argument vector right above it. The stack pointer at entry
  * is handed on as the top of the stack: no frame of ours lies at or above it,

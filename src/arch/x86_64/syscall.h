@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // System calls on x86_64: number in rax, arguments in rdi, rsi, rdx, r10;
 // the instruction itself overwrites rcx and r11.
 #pragma once
