@@ -9,7 +9,13 @@ trap 'rm -rf "$scratch"' EXIT
 "$fuzzer" -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 \
     -artifact_prefix="$scratch/" "$scratch" "$seeds"
 status=$?
-for crash in "$scratch"/crash-* "$scratch"/leak-* "$scratch"/timeout-*; do
-    [ -f "$crash" ] && { echo "failing input ($crash):"; od -c "$crash" | head -20; }
+# The scratch folder goes away with this script: the whole failing input
+# goes to the log, in base64, with the line that turns it back into a file.
+for crash in "$scratch"/crash-* "$scratch"/leak-* "$scratch"/timeout-* "$scratch"/oom-*; do
+    [ -f "$crash" ] || continue
+    echo "failing input ($(wc -c <"$crash") bytes), to replay:"
+    echo "base64 -d >reproducer <<'END' && $fuzzer reproducer"
+    base64 "$crash"
+    echo "END"
 done
 exit $status

@@ -21,9 +21,9 @@ _start:
     .size _start, .-_start
     .section .note.GNU-stack,"",@progbits
 
-/* Where a signal handler returns: the kernel puts back the (possibly
- * rewritten) interrupted context. The usual rt_sigreturn sequence, so that
- * debuggers recognise a signal frame. */
+/* The return from a signal handler, given to the kernel with SA_RESTORER so
+ * that no return depends on the vDSO, which a kernel booted with vdso=0 or
+ * vdso32=0 does not map: rt_sigreturn, in the form debuggers recognise. */
     .text
     .globl RestoreAfterSignal
     .type RestoreAfterSignal, @function
