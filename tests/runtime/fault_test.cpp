@@ -193,6 +193,8 @@ const StreamCase StreamCases[] = {
     {"IOPORT_EXECUTABLE", {"888", "1"}, ErrorStream::BrokenPipe, 216},
     {"IOPORT_EXECUTABLE", {"x"}, ErrorStream::BrokenPipe, 2},
     {"IOPORT_EXECUTABLE", {"888", "x"}, ErrorStream::Closed, 2},
+    {"IOPORT_EXECUTABLE", {"888"}, ErrorStream::ReadOnly, 216},
+    {"IOPORT_FIXTURE", {"recurse", "1000"}, ErrorStream::ReadOnly, 216},
 };
 
 void PrintTo(const StreamCase& c, std::ostream* out)

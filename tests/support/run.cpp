@@ -172,6 +172,9 @@ Outcome RunProgram(const std::vector<std::string>& command, const Invocation& in
         case ErrorStream::BrokenPipe:
             dup2(brokenPipe[1], 2);
             break;
+        case ErrorStream::ReadOnly:
+            dup2(devnull, 2);
+            break;
         case ErrorStream::Terminal: {
             setsid();
             int slave = open(slaveName.c_str(), O_RDWR);

@@ -13,6 +13,7 @@ enum class ErrorStream {
     Closed,     // descriptor 2 closed
     BrokenPipe, // a pipe whose reading end is already closed
     Terminal,   // a pseudo-terminal
+    ReadOnly,   // open, but for reading only: every write fails
 };
 
 struct Invocation {

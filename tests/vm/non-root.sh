@@ -4,9 +4,13 @@
 # the ports; anyone else cannot even run it; without the capability a member
 # gets the run-time error report. Both builds. Files need extended
 # attributes for a capability, which a tmpfs has and the initramfs has not.
+# A parent's no_new_privs takes the capability away again.
 . /guest-lib.sh
-plan 22
+plan 26
 echo 'lpt:x:50:user' >>/etc/group
+# As the member, under no_new_privs (set before su: su would take --nnp as
+# its own option).
+as_user_nnp() { setpriv --nnp su -s /bin/sh user -c 'exec "$0" "$@"' "$@"; }
 mkdir -p /opt/lpt
 mount -t tmpfs -o mode=755 tmpfs /opt/lpt
 for dir in /bin /second; do
@@ -30,6 +34,9 @@ for dir in /bin /second; do
     [ "$status" -ne 0 ] && grep -q 'Permission denied' /tmp/err &&
         ok "$who: anyone else cannot run it (status $status, $(cat /tmp/err))" ||
         fail "$who: another user ran it: status $status, $(cat /tmp/err)"
+    # A parent that set no_new_privs (a sandbox) stops file capabilities.
+    run as_user_nnp "$tool";        expect "$who: under no_new_privs the probe is refused" 1
+    run as_user_nnp "$tool" 888 5;  expect_report "$who: and a write too" 216
     run as_user "$plain" 888 5; expect_report "$who: a member without the capability is refused" 216
     run as_user "$plain";       expect "$who: and the probe says so" 1
     run ioport 888; expect "$who: no refused write reached port 888" 77
