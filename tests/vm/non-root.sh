@@ -1,25 +1,27 @@
 # SPDX-License-Identifier: ISC
-# The README's non-root set-up, as written there: the executable belongs to
-# a group, mode 0750, with the one capability CAP_SYS_RAWIO. A member drives
-# the ports; anyone else cannot even run it; without the capability a member
-# gets the run-time error report. Both builds. Files need extended
-# attributes for a capability, which a tmpfs has and the initramfs has not.
-# A parent's no_new_privs takes the capability away again.
+# The README's non-root set-up, its three commands as written there: the
+# executable belongs to a group, mode 0750, with the one capability
+# CAP_SYS_RAWIO. A member drives the ports; anyone else cannot even run it;
+# without the capability, or under a parent's no_new_privs, a member gets
+# the run-time error report. Both builds. A capability needs a filesystem
+# with extended attributes: /usr/bin becomes a tmpfs (busybox's links stay
+# in /bin, first on the PATH).
 . /guest-lib.sh
 plan 26
 echo 'lpt:x:50:user' >>/etc/group
+# libcap's setcap is a dynamic executable; this takes the README's form.
+setcap() { [ "$1" = cap_sys_rawio=ep ] && set_capability "$2"; }
 # As the member, under no_new_privs (set before su: su would take --nnp as
 # its own option).
 as_user_nnp() { setpriv --nnp su -s /bin/sh user -c 'exec "$0" "$@"' "$@"; }
-mkdir -p /opt/lpt
-mount -t tmpfs -o mode=755 tmpfs /opt/lpt
+mount -t tmpfs -o mode=755 tmpfs /usr/bin
 for dir in /bin /second; do
     digits=$(cat "$dir/address-digits")
-    tool=/opt/lpt/ioport plain=/opt/lpt/ioport-plain
-    cp "$dir/ioport" "$tool"
-    chgrp lpt "$tool"
-    chmod 0750 "$tool"
-    set_capability "$tool"
+    tool=/usr/bin/ioport plain=/usr/bin/ioport-plain
+    cp "$dir/ioport" /usr/bin/ioport
+    chgrp lpt /usr/bin/ioport
+    chmod 0750 /usr/bin/ioport
+    setcap cap_sys_rawio=ep /usr/bin/ioport
     cp "$tool" "$plain" # a copy has no capability
     chgrp lpt "$plain"
     chmod 0750 "$plain"
