@@ -15,21 +15,12 @@ bool Same(const char* a, const char* b)
     return *a == *b;
 }
 
-// A stack operand gives the routine a frame of its own (the compiler leaves
-// the frame pointer alone in leaf routines that need no stack), so the walk
-// starts here and each recursion below counts one line.
-__attribute__((noinline)) void UndefinedInstruction()
-{
-    volatile char anchor = 0;
-    asm volatile("ud2" : : "m"(anchor));
-}
+// Like every routine of the build, these keep a frame of their own, so the
+// walk starts here and each recursion below counts one line.
+__attribute__((noinline)) void UndefinedInstruction() { asm volatile("ud2"); }
 
 // A load from address 0: an access violation that is not a port instruction.
-__attribute__((noinline)) void BadAddress()
-{
-    volatile char anchor = 0;
-    asm volatile("movb 0, %%al" : : "m"(anchor) : "eax");
-}
+__attribute__((noinline)) void BadAddress() { asm volatile("movb 0, %%al" : : : "eax"); }
 
 __attribute__((noinline)) void DivideByZero()
 {

@@ -21,20 +21,6 @@ Outcome RunFixture(const std::vector<std::string>& arguments, ErrorStream error 
     return RunProgram(CommandFor(ExecutableFrom("IOPORT_FIXTURE")), invocation);
 }
 
-// Checks the outcome is the report of this error, every address in the
-// fixture's code, and gives the report.
-Report ExpectReport(const Outcome& outcome, unsigned number)
-{
-    EXPECT_EQ(outcome.signal, 0);
-    EXPECT_EQ(outcome.status, static_cast<int>(number));
-    Report report = ParseReport(outcome.err, AddressDigits());
-    EXPECT_TRUE(report.wellFormed) << report.problem << "\n" << outcome.err;
-    EXPECT_EQ(report.number, number);
-    const auto code = CodeRangesOf(ExecutableFrom("IOPORT_FIXTURE"));
-    EXPECT_TRUE(InCode(code, report.address)) << std::hex << report.address;
-    return report;
-}
-
 struct ErrorCase {
     std::vector<std::string> arguments;
     unsigned number;

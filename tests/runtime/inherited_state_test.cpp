@@ -53,12 +53,8 @@ TEST_P(StateTest, FaultIsReportedAllTheSame)
     invocation.blockedSignals = c.blocked;
     invocation.ignoredSignals = c.ignored;
     Outcome outcome = RunProgram(CommandFor(ExecutableFrom(c.variable.c_str())), invocation);
-    EXPECT_EQ(outcome.signal, 0);
-    EXPECT_EQ(outcome.status, static_cast<int>(c.number));
+    ExpectReport(outcome, c.number, c.variable.c_str());
     EXPECT_EQ(outcome.out, "");
-    Report report = ParseReport(outcome.err, AddressDigits());
-    EXPECT_TRUE(report.wellFormed) << report.problem << "\n" << outcome.err;
-    EXPECT_EQ(report.number, c.number);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StateTest, testing::ValuesIn(StateCases),
@@ -100,8 +96,7 @@ Outcome WaitThenSignal(std::vector<int> blocked, std::vector<int> pending, int s
 TEST(OutsideSignal, BusErrorBlockedAtStartIsReported)
 {
     Outcome outcome = WaitThenSignal({SIGBUS}, {}, SIGBUS);
-    EXPECT_EQ(outcome.status, 214);
-    EXPECT_EQ(ParseReport(outcome.err, AddressDigits()).number, 214u) << outcome.err;
+    ExpectReport(outcome, 214);
 }
 
 // A bus error sent while the parent blocked it is an outside bus error too:
@@ -109,21 +104,15 @@ TEST(OutsideSignal, BusErrorBlockedAtStartIsReported)
 TEST(OutsideSignal, BusErrorPendingAtStartIsReported)
 {
     Outcome outcome = WaitThenSignal({SIGBUS}, {SIGBUS}, 0);
-    EXPECT_EQ(outcome.status, 214);
+    ExpectReport(outcome, 214);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(ParseReport(outcome.err, AddressDigits()).number, 214u) << outcome.err;
 }
 
 // A blocked interrupt stays blocked: the pending one never ends the process,
 // the terminate that follows does.
 TEST(OutsideSignal, BlockedInterruptStaysBlocked)
 {
-    Invocation invocation;
-    invocation.arguments = {"wait"};
-    invocation.blockedSignals = {SIGINT};
-    invocation.pendingSignals = {SIGINT};
-    invocation.signalWhenReady = SIGTERM;
-    Outcome outcome = RunProgram(CommandFor(ExecutableFrom("IOPORT_FIXTURE")), invocation);
+    Outcome outcome = WaitThenSignal({SIGINT}, {SIGINT}, SIGTERM);
     EXPECT_EQ(outcome.signal, SIGTERM);
     EXPECT_EQ(outcome.err, "");
 }

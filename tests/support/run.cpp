@@ -3,6 +3,8 @@
 
 #include "port_access.h"
 
+#include <gtest/gtest.h>
+
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -399,4 +401,16 @@ Report ParseReport(const std::string& text, size_t addressDigits)
 size_t AddressDigits()
 {
     return static_cast<size_t>(std::stoul(ExecutableFrom("IOPORT_ADDRESS_DIGITS")));
+}
+
+Report ExpectReport(const Outcome& outcome, unsigned number, const char* variable)
+{
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, static_cast<int>(number));
+    Report report = ParseReport(outcome.err, AddressDigits());
+    EXPECT_TRUE(report.wellFormed) << report.problem << "\n" << outcome.err;
+    EXPECT_EQ(report.number, number);
+    const auto code = CodeRangesOf(ExecutableFrom(variable));
+    EXPECT_TRUE(InCode(code, report.address)) << std::hex << report.address;
+    return report;
 }

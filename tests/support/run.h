@@ -80,6 +80,11 @@ struct Report {
 };
 Report ParseReport(const std::string& text, size_t addressDigits);
 
+// Checks that the program ended with run-time error NUMBER and a well-formed
+// report whose fault address lies in the code of the executable named by
+// the environment variable; gives the report.
+Report ExpectReport(const Outcome& outcome, unsigned number, const char* variable = "IOPORT_FIXTURE");
+
 // The address width of the build under test: IOPORT_ADDRESS_DIGITS.
 size_t AddressDigits();
 
