@@ -32,12 +32,3 @@ RestoreAfterSignal:
     int     $0x80
     hlt
     .size RestoreAfterSignal, .-RestoreAfterSignal
-
-/* Called at the start of every routine compiled with -pg, which the build
- * uses only so that the compiler keeps a frame in each one: nothing counts. */
-    .text
-    .globl mcount
-    .type mcount, @function
-mcount:
-    ret
-    .size mcount, .-mcount

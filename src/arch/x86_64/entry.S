@@ -28,12 +28,3 @@ RestoreAfterSignal:
     syscall
     hlt
     .size RestoreAfterSignal, .-RestoreAfterSignal
-
-/* Called at the start of every routine compiled with -pg, which the build
- * uses only so that the compiler keeps a frame in each one: nothing counts. */
-    .text
-    .globl mcount
-    .type mcount, @function
-mcount:
-    ret
-    .size mcount, .-mcount
