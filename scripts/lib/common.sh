@@ -58,14 +58,8 @@ ensure_test_packages() {
 # first: the tests in the x86_64 tree run it too); the options go to the
 # x86_64 tree.
 build_all() {
-    local preset
-    for preset in i386 x86_64; do
-        if [ "$preset" = x86_64 ]; then
-            step "building $preset" build_preset "$preset" "$@"
-        else
-            step "building $preset" build_preset "$preset"
-        fi
-    done
+    step "building i386" build_preset i386
+    step "building x86_64" build_preset x86_64 "$@"
 }
 
 build_preset() {
