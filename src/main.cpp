@@ -41,14 +41,14 @@ long RequestPortAccess(int firstPort, int portCount)
 
 } // namespace
 
-int Main(int count, char** texts)
+int Main(int argumentCount, char** arguments)
 {
-    if (count < 1)
+    if (argumentCount < 1)
         return RequestPortAccess(ProbeFirstPort, ProbePortCount) != 0 ? 1 : 0;
 
     // The port number is judged before any request, so a bad one never
     // reaches the kernel or the hardware.
-    PortNumber = ReadDecimalArgument(texts[1]);
+    PortNumber = ReadDecimalArgument(arguments[0]);
     if (PortNumber < 0)
         RejectArgument("ioport: invalid port number (expected 0 to 1023)\n");
     if (PortNumber > HighestPort)
@@ -58,10 +58,10 @@ int Main(int count, char** texts)
     // faults, and the run-time error report tells the user.
     RequestPortAccess(PortNumber, 1);
 
-    if (count < 2)
+    if (argumentCount < 2)
         return InByte(static_cast<unsigned short>(PortNumber));
 
-    ByteValue = ReadDecimalArgument(texts[2]);
+    ByteValue = ReadDecimalArgument(arguments[1]);
     if (ByteValue < 0)
         RejectArgument("ioport: invalid byte value (expected 0 to 255)\n");
     if (ByteValue > HighestByte)

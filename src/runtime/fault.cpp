@@ -6,18 +6,12 @@
 #include "../arch/syscall.h"
 
 // Where a signal handler returns, in each width's entry.S: rt_sigreturn puts
-// back the (possibly rewritten) interrupted context.
+// back the (possibly rewritten) interrupted context. Our own, not the vDSO's:
+// a kernel booted with vdso=0 or vdso32=0 maps none for an i386 process,
+// which would then return to code on the non-executable stack.
 extern "C" void RestoreAfterSignal();
 
 namespace {
-
-const int FloatingPointSignal = 8; // SIGFPE
-const int SegmentationSignal = 11; // SIGSEGV
-const int BusSignal = 7;           // SIGBUS
-const int IllegalSignal = 4;       // SIGILL
-const unsigned long SignalInformationFlag = 4; // SA_SIGINFO
-const unsigned long RestorerFlag = 0x04000000;  // SA_RESTORER
-const int UnblockSignals = 1;                   // SIG_UNBLOCK
 
 const unsigned short AccessViolation = 216;
 const unsigned short BusError = 214;
@@ -62,12 +56,12 @@ unsigned short FloatingPointError(unsigned flags)
 unsigned short ErrorNumberFor(int signal, ucontext* context)
 {
     switch (signal) {
-    case SegmentationSignal:
-    case IllegalSignal:
+    case SIGSEGV:
+    case SIGILL:
         return AccessViolation;
-    case BusSignal:
+    case SIGBUS:
         return BusError;
-    case FloatingPointSignal: {
+    case SIGFPE: {
         auto* status = FloatingPointStatus(context);
         if (status == nullptr || (*status & ExceptionFlags) == 0)
             return DivisionByZero;
@@ -102,11 +96,8 @@ void CatchFault(int signal, void*, void* interrupted)
 
 void InstallFaultHandlers()
 {
-    const int signals[] = {FloatingPointSignal, SegmentationSignal, BusSignal, IllegalSignal};
-    // Our own return path on both widths: without it an i386 process returns
-    // through the vDSO, and a kernel booted without one (vdso=0, vdso32=0)
-    // sends it to code on the non-executable stack instead.
-    KernelSignalAction action = {CatchFault, SignalInformationFlag | RestorerFlag,
+    const int signals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
+    KernelSignalAction action = {CatchFault, SA_SIGINFO | SA_RESTORER,
                                  RestoreAfterSignal, 0};
     unsigned long long faults = 0;
     for (int signal : signals) {
@@ -118,6 +109,6 @@ void InstallFaultHandlers()
     // kills the process outright. Unblocked only after the handlers are in,
     // so that one already pending is caught too; every other signal keeps
     // what the parent left.
-    SystemCall(__NR_rt_sigprocmask, UnblockSignals, reinterpret_cast<long>(&faults), 0,
+    SystemCall(__NR_rt_sigprocmask, SIG_UNBLOCK, reinterpret_cast<long>(&faults), 0,
                sizeof faults);
 }

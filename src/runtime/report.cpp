@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-// The run-time error record, the end of the process and the report:
+// The run-time error record and its report:
 //
 //   Runtime error 216 at $08049A3C
 //     $08049A3C
@@ -13,25 +13,34 @@
 namespace {
 
 const unsigned long WordSize = sizeof(unsigned long);
-const int StandardError = 2;
 const unsigned long TerminalQuery = 0x5401; // TCGETS
-// Walk lines after which the walk stops: a terminal gets a screenful.
-const unsigned TerminalWalkLimit = 8;
-const unsigned WalkLimit = 256;
+// Call lines at most, after the line of the faulting instruction: a terminal
+// gets a screenful, anything else the walk of a deep recursion.
+const unsigned TerminalCallLines = 9;
+const unsigned CallLines = 257;
 
 unsigned short ErrorNumber;
 unsigned long ErrorAddress;
 unsigned long ErrorFrame;
 
-// Room for the longest report: the first line, 258 address lines of at most
-// 20 characters and the empty line.
-char Report[64 + 258 * 20 + 1];
+// Room for the longest report: the first line with the largest number, the
+// faulting instruction's line, CallLines call lines and the empty line.
+const unsigned long AddressLineSize = sizeof "  $" - 1 + 2 * WordSize + 1;
+const unsigned long FirstLineSize = sizeof "Runtime error 65535 at $" - 1 + 2 * WordSize + 1;
+char Report[FirstLineSize + (1 + CallLines) * AddressLineSize + 1];
 unsigned long ReportLength;
+
+// Every byte of the report goes through here; a full buffer drops the rest.
+void Put(char character)
+{
+    if (ReportLength < sizeof Report)
+        Report[ReportLength++] = character;
+}
 
 void Append(const char* text)
 {
     while (*text != '\0')
-        Report[ReportLength++] = *text++;
+        Put(*text++);
 }
 
 void AppendDecimal(unsigned number)
@@ -43,7 +52,7 @@ void AppendDecimal(unsigned number)
         number /= 10;
     } while (number != 0);
     while (count > 0)
-        Report[ReportLength++] = digits[--count];
+        Put(digits[--count]);
 }
 
 // An address as upper-case hexadecimal with leading zeros, as many digits as
@@ -51,7 +60,7 @@ void AppendDecimal(unsigned number)
 void AppendAddress(unsigned long address)
 {
     for (int shift = static_cast<int>(WordSize * 8) - 4; shift >= 0; shift -= 4)
-        Report[ReportLength++] = "0123456789ABCDEF"[(address >> shift) & 15];
+        Put("0123456789ABCDEF"[(address >> shift) & 15]);
 }
 
 void AppendAddressLine(unsigned long address)
@@ -69,13 +78,15 @@ bool StandardErrorIsTerminal()
 }
 
 // Follows the saved frame pointers outwards from the error frame: each frame
-// holds the caller's frame pointer and, above it, the return address. The
-// chain may be corrupt, so only frames between this routine's own frame and
-// the top of the stack are read (that span is mapped), and only outward
-// steps are followed: the walk ends, whatever it finds.
+// holds the caller's frame pointer and, above it, the return address. Every
+// routine of ours has such a frame, leaves included, because the build
+// compiles it with -pg (see mcount.S). The chain may be corrupt, so only
+// frames between this routine's own frame and the top of the stack are read
+// (that span is mapped), and only outward steps are followed: the walk ends,
+// whatever it finds.
 __attribute__((noinline)) void AppendCallLines()
 {
-    const unsigned limit = StandardErrorIsTerminal() ? TerminalWalkLimit : WalkLimit;
+    const unsigned limit = StandardErrorIsTerminal() ? TerminalCallLines : CallLines;
     const unsigned long lowest = reinterpret_cast<unsigned long>(__builtin_frame_address(0));
     unsigned long frame = ErrorFrame;
     if (frame <= lowest || frame >= StackTop)
@@ -88,15 +99,18 @@ __attribute__((noinline)) void AppendCallLines()
         AppendAddressLine(returnAddress);
         ++lines;
         unsigned long next = words[0];
-        if (next == 0 || next <= frame || next >= StackTop || lines > limit)
+        if (next == 0 || next <= frame || next >= StackTop || lines == limit)
             return;
         frame = next;
     }
 }
 
-void WriteReport()
+} // namespace
+
+void WriteRunErrorReport()
 {
-    ReportLength = 0;
+    if (ErrorAddress == 0)
+        return;
     Append("Runtime error ");
     AppendDecimal(ErrorNumber);
     Append(" at $");
@@ -108,21 +122,10 @@ void WriteReport()
     WriteToStandardError(Report, ReportLength);
 }
 
-} // namespace
-
 void RaiseRunError(unsigned short number, unsigned long address, unsigned long frame)
 {
     ErrorNumber = number;
     ErrorAddress = address;
     ErrorFrame = frame;
     EndProcess(number);
-}
-
-void EndProcess(int status)
-{
-    if (ErrorAddress != 0)
-        WriteReport();
-    // Nothing is buffered for output: every write has already been made.
-    for (;;)
-        SystemCall(__NR_exit_group, status);
 }

@@ -4,14 +4,17 @@
 // so this is all they have.
 #pragma once
 
-// Each program defines its main routine. Count is the number of arguments
-// after the command name; texts is the argument vector, texts[0] being the
-// command name. The result is the exit status.
-int Main(int count, char** texts);
+// Each program defines its main routine. It gets the arguments after the
+// command name: argumentCount of them, arguments[0] the first. The result is
+// the exit status.
+int Main(int argumentCount, char** arguments);
 
 // Ends the process at once with the status (its low eight bits reach the
 // parent), after writing the run-time error report if an error is recorded.
 [[noreturn]] void EndProcess(int status);
+
+// The descriptor of standard error, the only stream any program writes.
+const int StandardError = 2;
 
 // Writes the bytes to standard error, going on after partial writes. A
 // failure is ignored; a pipe without a reader or a file-size limit fails the
@@ -39,5 +42,10 @@ void InstallFaultHandlers();
 [[noreturn]] RUN_ERROR_ABI void RaiseRunError(unsigned short number, unsigned long address,
                                               unsigned long frame);
 
-// Called by the per-architecture process entry; never returns.
-extern "C" [[noreturn]] void Start(long argumentCount, char** arguments, void* stackTop);
+// Writes the report of the recorded run-time error, if there is one.
+void WriteRunErrorReport();
+
+// Called by the per-architecture process entry with the command line as the
+// kernel hands it over (wordCount words, the command name first); never
+// returns.
+extern "C" [[noreturn]] void Start(long wordCount, char** words, void* stackTop);

@@ -3,11 +3,11 @@
 
 #include "../arch/syscall.h"
 
+#include <asm/signal.h>
+
 namespace {
-const int StandardError = 2;
-const int BlockSignals = 0; // SIG_BLOCK
-const unsigned long long BrokenPipeSignal = 1ULL << (13 - 1); // SIGPIPE
-const unsigned long long FileTooLargeSignal = 1ULL << (25 - 1); // SIGXFSZ
+const unsigned long long BrokenPipeSignal = 1ULL << (SIGPIPE - 1);
+const unsigned long long FileTooLargeSignal = 1ULL << (SIGXFSZ - 1);
 }
 
 void WriteToStandardError(const char* text, unsigned long length)
@@ -17,7 +17,7 @@ void WriteToStandardError(const char* text, unsigned long length)
     // path of the program keeps their defaults without paying a system call
     // for it. The process ends right after, so they stay blocked.
     unsigned long long mask = BrokenPipeSignal | FileTooLargeSignal;
-    SystemCall(__NR_rt_sigprocmask, BlockSignals, reinterpret_cast<long>(&mask), 0, sizeof mask);
+    SystemCall(__NR_rt_sigprocmask, SIG_BLOCK, reinterpret_cast<long>(&mask), 0, sizeof mask);
     while (length > 0) {
         long written = SystemCall(__NR_write, StandardError, reinterpret_cast<long>(text),
                                   static_cast<long>(length));

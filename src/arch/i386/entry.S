@@ -3,6 +3,10 @@
  * pointer and the argument vector right above it. The stack pointer at entry
  * is handed on as the top of the stack: no frame of ours lies at or above it,
  * which bounds the fault report's walk. A zero frame pointer ends that walk. */
+#include <asm/unistd.h>
+
+    .section .note.GNU-stack,"",@progbits
+
     .text
     .globl _start
     .type _start, @function
@@ -19,16 +23,13 @@ _start:
     call    Start
     hlt
     .size _start, .-_start
-    .section .note.GNU-stack,"",@progbits
 
-/* The return from a signal handler, given to the kernel with SA_RESTORER so
- * that no return depends on the vDSO, which a kernel booted with vdso=0 or
- * vdso32=0 does not map: rt_sigreturn, in the form debuggers recognise. */
-    .text
+/* The fault handlers' return (see fault.cpp), in the form debuggers
+ * recognise as a signal frame's. */
     .globl RestoreAfterSignal
     .type RestoreAfterSignal, @function
 RestoreAfterSignal:
-    movl    $173, %eax          /* rt_sigreturn */
+    movl    $__NR_rt_sigreturn, %eax
     int     $0x80
     hlt
     .size RestoreAfterSignal, .-RestoreAfterSignal

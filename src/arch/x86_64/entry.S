@@ -3,6 +3,10 @@
  * pointer and the argument vector right above it. The stack pointer at entry
  * is handed on as the top of the stack: no frame of ours lies at or above it,
  * which bounds the fault report's walk. A zero frame pointer ends that walk. */
+#include <asm/unistd.h>
+
+    .section .note.GNU-stack,"",@progbits
+
     .text
     .globl _start
     .type _start, @function
@@ -15,16 +19,13 @@ _start:
     call    Start
     hlt
     .size _start, .-_start
-    .section .note.GNU-stack,"",@progbits
 
-/* Where a signal handler returns: the kernel puts back the (possibly
- * rewritten) interrupted context. The usual rt_sigreturn sequence, so that
- * debuggers recognise a signal frame. */
-    .text
+/* The fault handlers' return (see fault.cpp), in the form debuggers
+ * recognise as a signal frame's. */
     .globl RestoreAfterSignal
     .type RestoreAfterSignal, @function
 RestoreAfterSignal:
-    movq    $15, %rax           /* rt_sigreturn */
+    movq    $__NR_rt_sigreturn, %rax
     syscall
     hlt
     .size RestoreAfterSignal, .-RestoreAfterSignal
