@@ -6,6 +6,11 @@
 #include "../../src/decimal.h"
 #include "../../src/runtime/runtime.h"
 
+#include <asm/signal.h>
+
+// The fault handlers' return, in entry.S.
+extern "C" void RestoreAfterSignal();
+
 namespace {
 
 bool Same(const char* a, const char* b)
@@ -105,11 +110,12 @@ __attribute__((noinline)) void TailCaller(int count)
 }
 
 // Points this routine's saved frame pointer (the link to its caller's frame)
-// somewhere else, or at its own frame, then faults one call deeper.
-__attribute__((noinline)) void FaultBelowCorruptLink(unsigned long link, bool toItself = false)
+// somewhere else, or at a place relative to its own frame (0: itself), then
+// faults one call deeper.
+__attribute__((noinline)) void FaultBelowCorruptLink(unsigned long link, bool relative = false)
 {
     unsigned long* frame = static_cast<unsigned long*>(__builtin_frame_address(0));
-    frame[0] = toItself ? reinterpret_cast<unsigned long>(frame) : link;
+    frame[0] = relative ? reinterpret_cast<unsigned long>(frame) + link : link;
     asm volatile("" : : : "memory");
     UndefinedInstruction();
     asm volatile("" : : : "memory"); // a call, not a tail jump: this frame stays
@@ -125,27 +131,47 @@ __attribute__((noinline)) void FaultWithFrame(unsigned long frame)
 #endif
 }
 
+// The layout rt_sigaction reads back on either width.
+struct KernelSignalAction {
+    unsigned long handler, flags, restorer;
+    unsigned long long mask;
+};
+
+void AppendHex(char* at, unsigned long long value, int digits)
+{
+    for (int i = 0; i < digits; ++i)
+        at[i] = "0123456789abcdef"[(value >> (4 * (digits - 1 - i))) & 15];
+}
+
 // Prints the blocked-signal mask and the set of ignored signals this process
-// started with, as 16 hexadecimal digits each (bit n - 1 for signal n).
+// started with, as 16 hexadecimal digits each (bit n - 1 for signal n), then
+// how each fault signal's handler is installed: its flags, and whether it
+// returns through our own restorer (a kernel without a vDSO needs that).
 void PrintSignalState()
 {
     unsigned long long blocked = 0, ignored = 0;
     SystemCall(__NR_rt_sigprocmask, 0, 0, reinterpret_cast<long>(&blocked), sizeof blocked);
     for (int signal = 1; signal <= 64; ++signal) {
-        struct {
-            unsigned long handler, flags, restorer;
-            unsigned long long mask;
-        } action = {};
+        KernelSignalAction action = {};
         if (SystemCall(__NR_rt_sigaction, signal, 0, reinterpret_cast<long>(&action), 8) == 0 &&
             action.handler == 1) // SIG_IGN
             ignored |= 1ULL << (signal - 1);
     }
     char line[] = "blocked ################ ignored ################\n";
-    for (int i = 0; i < 16; ++i) {
-        line[8 + i] = "0123456789abcdef"[(blocked >> (60 - 4 * i)) & 15];
-        line[33 + i] = "0123456789abcdef"[(ignored >> (60 - 4 * i)) & 15];
-    }
+    AppendHex(line + 8, blocked, 16);
+    AppendHex(line + 33, ignored, 16);
     SystemCall(__NR_write, 1, reinterpret_cast<long>(line), sizeof line - 1);
+    const int faults[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
+    for (int signal : faults) {
+        KernelSignalAction action = {};
+        SystemCall(__NR_rt_sigaction, signal, 0, reinterpret_cast<long>(&action), 8);
+        const bool ours = action.restorer == reinterpret_cast<unsigned long>(RestoreAfterSignal);
+        char handler[] = "signal ## flags ######## restorer ";
+        AppendHex(handler + 7, static_cast<unsigned>(signal), 2);
+        AppendHex(handler + 16, action.flags, 8);
+        SystemCall(__NR_write, 1, reinterpret_cast<long>(handler), sizeof handler - 1);
+        SystemCall(__NR_write, 1, reinterpret_cast<long>(ours ? "ours\n" : "other\n"), ours ? 5 : 6);
+    }
 }
 
 [[noreturn]] void WaitForSignals()
@@ -157,12 +183,12 @@ void PrintSignalState()
 
 } // namespace
 
-int Main(int count, char** texts)
+int Main(int argumentCount, char** arguments)
 {
-    if (count < 1)
+    if (argumentCount < 1)
         return 1;
-    const char* mode = texts[1];
-    int depth = count >= 2 ? ReadDecimalArgument(texts[2]) : 1;
+    const char* mode = arguments[0];
+    int depth = argumentCount >= 2 ? ReadDecimalArgument(arguments[1]) : 1;
     // Garbage for a corrupt frame chain to point into.
     volatile unsigned long garbage[16];
     for (int i = 0; i < 16; ++i)
@@ -197,7 +223,7 @@ int Main(int count, char** texts)
     else if (Same(mode, "link-garbage"))
         FaultBelowCorruptLink(reinterpret_cast<unsigned long>(&garbage[2]));
     else if (Same(mode, "link-down"))
-        FaultBelowCorruptLink(reinterpret_cast<unsigned long>(__builtin_frame_address(0)) - 256);
+        FaultBelowCorruptLink(-256UL, true);
     else if (Same(mode, "link-self"))
         FaultBelowCorruptLink(0, true);
     else if (Same(mode, "link-wild"))

@@ -70,6 +70,15 @@ std::string Mask(std::initializer_list<int> signals)
     return text;
 }
 
+// The fault handlers as installed, on both widths: SA_SIGINFO for the
+// context, SA_RESTORER with the program's own return (without it an i386
+// process returns through a vDSO that some kernels do not map; qemu's user
+// mode would not notice).
+const std::string FaultHandlers = "signal 08 flags 04000004 restorer ours\n"
+                                  "signal 0b flags 04000004 restorer ours\n"
+                                  "signal 07 flags 04000004 restorer ours\n"
+                                  "signal 04 flags 04000004 restorer ours\n";
+
 // Only the fault signals are unblocked; the rest stays as the parent left it.
 TEST(OtherSignals, KeepWhatTheParentLeft)
 {
@@ -80,7 +89,7 @@ TEST(OtherSignals, KeepWhatTheParentLeft)
     Outcome outcome = RunProgram(CommandFor(ExecutableFrom("IOPORT_FIXTURE")), invocation);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "blocked " + Mask({SIGINT, SIGUSR1}) + " ignored " +
-                               Mask({SIGHUP, SIGTERM}) + "\n");
+                               Mask({SIGHUP, SIGTERM}) + "\n" + FaultHandlers);
 }
 
 Outcome WaitThenSignal(std::vector<int> blocked, std::vector<int> pending, int signal)
