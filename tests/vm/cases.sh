@@ -2,7 +2,7 @@
 # The tool on a real kernel and emulated PC hardware, as root and as an
 # unprivileged user. Runs inside the VM (busybox sh).
 . /guest-lib.sh
-plan 107
+plan 108
 echo "kernel $(uname -r) $(uname -m), executable $(od -An -tx1 -j4 -N1 /bin/ioport | tr -d ' ' | sed 's/01/i386/;s/02/x86_64/')"
 
 # The probe.
@@ -116,9 +116,14 @@ for case in ud2:$ILL:216 bad-address:$SEGV:216 divide:$FPE:200 x87-zero-divide:$
     done
 done
 run with_signals 2,10,$ALL - 15 fault_fixture signals
-[ "$(cat /tmp/out)" = "blocked 0000000000000202 ignored 0000000000004000" ] &&
+[ "$(sed -n 1p /tmp/out)" = "blocked 0000000000000202 ignored 0000000000004000" ] &&
     ok "SIGINT and SIGUSR1 stay blocked, SIGTERM ignored" ||
     fail "signal state inside: $(cat /tmp/out)"
+# The kernel's own record of the fault handlers: SA_SIGINFO|SA_RESTORER and
+# the program's own return, whatever vDSO the kernel maps.
+[ "$(sed 1d /tmp/out | sort -u)" = "$(printf 'signal %s flags 04000004 restorer ours\n' 04 07 08 0b)" ] &&
+    ok "fault handlers return through the program's own restorer" ||
+    fail "fault handlers: $(sed 1d /tmp/out)"
 : >/tmp/ready
 signal_when_ready BUS with_signals $BUS - - fault_fixture wait
 expect_report "SIGBUS from outside, blocked at start" 214
