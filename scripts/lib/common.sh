@@ -7,13 +7,21 @@
 BUILD_PACKAGES="cmake make g++ g++-multilib binutils"
 TEST_PACKAGES="libgtest-dev qemu-user-static strace mandoc lintian clang rpm rpmlint git"
 
-# step TEXT COMMAND...: runs the command with its output in a log file.
+# step TEXT COMMAND...: runs the command with its output in a log file, and
+# stops the script if it fails. The command runs in a subshell with -e on,
+# and is not the condition of an if: there bash would ignore -e all the way
+# down, and a failure in the middle of a function would go unnoticed. The
+# functions it runs check their commands all the same.
 step() {
-    local text=$1 start=$SECONDS log
+    local text=$1 start=$SECONDS log status
     shift
     log=$(mktemp "${TMPDIR:-/tmp}/ioport-setup.XXXXXX")
     printf '%s ... ' "$text" >&2
-    if "$@" >"$log" 2>&1; then
+    set +e
+    (set -e; "$@") >"$log" 2>&1
+    status=$?
+    set -e
+    if [ $status = 0 ]; then
         echo "done ($((SECONDS - start)) s)" >&2
         rm -f "$log"
     else
@@ -33,7 +41,7 @@ apt_install() {
 ensure_packages() {
     local missing=() package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" = "install ok installed" ] ||
             missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -52,6 +60,16 @@ ensure_test_packages() {
     local major
     major=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p;q')
     ensure_packages "libclang-rt-$major-dev"
+}
+
+# selects_tests [CTEST-ARGUMENT...]: whether ctest, with these arguments
+# (in the x86_64 tree), selects any test. Its list is read whole: a reader
+# that stops at the first match (grep -q) would kill ctest with SIGPIPE,
+# which pipefail reports as a failure.
+selects_tests() {
+    local list
+    list=$(ctest --preset x86_64 -N "$@" | sed -n '/^ *Test *#/p') || return 1
+    [ -n "$list" ]
 }
 
 # build_all [CMAKE-OPTION...]: configures and builds both executables (i386

@@ -4,11 +4,15 @@
 # an apt configuration of our own (sources, lists and cache in the VM cache),
 # never through the machine's: no root needed, nothing of the system changed.
 
-VM_PACKAGES="qemu-system-x86 cpio gzip util-linux debian-archive-keyring"
+VM_PACKAGES="qemu-system-x86 cpio gzip util-linux debian-archive-keyring gpgv"
 
 # Everything in the cache, in one generation: a new list means a new name.
-VM_ASSETS="vmlinuz-i386 vmlinuz-amd64 vmlinuz-amd64-13 busybox-i386 busybox-amd64"
-VM_READY=ready-2
+# A kernel is named by its architecture and suite (amd64 and i386 alone:
+# Debian 12), with -rt for the PREEMPT_RT flavour.
+VM_KERNELS="i386 amd64 amd64-13 i386-11 amd64-sid i386-rt amd64-13-rt"
+VM_ASSETS="$(for k in $VM_KERNELS; do printf 'vmlinuz-%s ' "$k"; done)busybox-i386 busybox-amd64"
+VM_READY=ready-3
+DEBIAN_KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
 
 # The cache is the user's own: root boots the kernels it holds, so a folder
 # that someone else made (or could write to) is refused.
@@ -27,18 +31,46 @@ vm_check_cache() {
     fi
 }
 
-# The Debian mirror the machine's own apt sources name: the first entry of
-# type deb that serves a release itself (a suite without a dash, so not
-# bookworm-security or bookworm-updates).
-vm_debian_mirror() {
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
-        awk 'function judge() { if (deb && plain && uri != "") { print uri; found = 1; exit } deb = plain = 0; uri = "" }
-             /^deb[ \t]/ { sub(/\[[^]]*\][ \t]+/, ""); if ($3 !~ /-/) { print $2; found = 1; exit } }
+# vm_mirror_candidates FILE...: the addresses of the deb entries in apt
+# source files (one-line and deb822 forms), in order, each once.
+vm_mirror_candidates() {
+    cat "$@" 2>/dev/null |
+        awk '/^deb[ \t]/ { sub(/\[[^]]*\][ \t]+/, ""); print $2 }
              /^Types:/ { deb = ($0 ~ /[ \t]deb([ \t]|$)/) }
-             /^URIs:/ { uri = $2 }
-             /^Suites:/ { for (i = 2; i <= NF; i++) if ($i !~ /-/) plain = 1 }
-             /^[ \t]*$/ { judge() }
-             END { if (!found) judge() }'
+             /^URIs:/ && deb { for (i = 2; i <= NF; i++) print $i }
+             /^[ \t]*$/ { deb = 0 }' | awk '!seen[$0]++'
+}
+
+# vm_is_debian_archive URI: whether URI serves bookworm with a Release file
+# signed by Debian's archive keys. Other repositories (Docker's, Ubuntu's, a
+# vendor's) fail here, whatever their suites are called.
+vm_is_debian_archive() {
+    local release status
+    release=$(mktemp "${TMPDIR:-/tmp}/ioport-release.XXXXXX")
+    /usr/lib/apt/apt-helper download-file "$1/dists/bookworm/InRelease" "$release" >/dev/null 2>&1 &&
+        gpgv --keyring "$DEBIAN_KEYRING" "$release" >/dev/null 2>&1
+    status=$?
+    rm -f "$release"
+    return $status
+}
+
+# vm_debian_mirror [SOURCE-FILE...]: IOPORT_DEBIAN_MIRROR if set, otherwise
+# the first entry of the apt sources (the machine's own by default) that is
+# a Debian archive.
+vm_debian_mirror() {
+    local uri
+    [ $# -gt 0 ] || set -- /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
+    for uri in ${IOPORT_DEBIAN_MIRROR:-$(vm_mirror_candidates "$@")}; do
+        if vm_is_debian_archive "$uri"; then
+            echo "$uri"
+            return 0
+        fi
+    done
+    local where="none of the machine's apt sources"
+    [ -z "${IOPORT_DEBIAN_MIRROR:-}" ] || where=$IOPORT_DEBIAN_MIRROR
+    echo "no Debian archive found: $where serves bookworm signed by $DEBIAN_KEYRING;" \
+        "name one in IOPORT_DEBIAN_MIRROR" >&2
+    return 1
 }
 
 # vm_apt DIR COMMAND ARGUMENT...: apt-get or apt-cache on the suite whose
@@ -52,39 +84,78 @@ vm_apt() {
         -o APT::Architectures::=i386 -o Debug::NoLocking=1 "$@"
 }
 
-# vm_fetch_suite WORK MIRROR SUITE ARCH=META... [-- PACKAGE...]: downloads,
-# for each pair, the versioned kernel package the meta-package points at,
-# and the packages named after --, into WORK/debs-SUITE.
+# vm_depends DIR PACKAGE PREFIX: the first dependency of PACKAGE whose name
+# starts with PREFIX, without the architecture apt adds to a foreign one
+# (awk reads to the end: no broken pipe).
+vm_depends() {
+    vm_apt "$1" apt-cache depends "$2" | awk -v prefix="$3" \
+        '$1 == "Depends:" && index($2, prefix) == 1 && !found { sub(/:.*/, "", $2); print $2; found = 1 }'
+}
+
+# vm_fetch_suite WORK MIRROR SUITE NAME=ARCH:META... [-- PACKAGE...]:
+# downloads, for each kernel NAME, the versioned kernel package META points
+# at (and the linux-binary package holding the image, where the suite splits
+# it off), and the packages named after --, into WORK/debs-SUITE; then
+# copies each kernel's image to WORK/new/vmlinuz-NAME.
 vm_fetch_suite() {
-    local work=$1 mirror=$2 suite=$3 dir=$1/apt-$3 pair kernel packages=()
+    local work=$1 mirror=$2 suite=$3 dir=$1/apt-$3 debs=$1/debs-$3 pair name arch kernel binary
+    local packages=() kernels=()
     shift 3
-    mkdir -p "$dir/none" "$dir/lists/partial" "$dir/cache/archives/partial" "$work/debs-$suite"
-    chmod 777 "$work/debs-$suite" # apt's download helper writes as _apt
-    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >"$dir/sources.list"
-    vm_apt "$dir" apt-get update
+    mkdir -p "$dir/none" "$dir/lists/partial" "$dir/cache/archives/partial" "$debs" || return 1
+    chmod 777 "$debs" # apt's download helper writes as _apt
+    echo "deb [signed-by=$DEBIAN_KEYRING] $mirror $suite main" >"$dir/sources.list"
+    vm_apt "$dir" apt-get update || return 1
     while [ $# -gt 0 ]; do
         pair=$1
         shift
         [ "$pair" = -- ] && { packages+=("$@"); break; }
-        kernel=$(vm_apt "$dir" apt-cache depends "${pair#*=}:${pair%%=*}" |
-            awk '/Depends: linux-image-/ { print $2; exit }')
+        name=${pair%%=*} arch=${pair#*=} arch=${arch%%:*}
+        kernel=$(vm_depends "$dir" "${pair#*:}:$arch" linux-image-)
         if [ -z "$kernel" ]; then
-            echo "$suite has no ${pair#*=} for ${pair%%=*}" >&2
+            echo "$suite has no ${pair#*:} for $arch" >&2
             return 1
         fi
-        packages+=("$kernel")
+        binary=$(vm_depends "$dir" "$kernel:$arch" linux-binary-)
+        packages+=("$kernel:$arch" ${binary:+"$binary:$arch"})
+        kernels+=("$name=$arch:$kernel${binary:+ $binary}")
     done
-    (cd "$work/debs-$suite" && vm_apt "$dir" apt-get download "${packages[@]}")
+    (cd "$debs" && vm_apt "$dir" apt-get download "${packages[@]}") || return 1
+    for pair in "${kernels[@]}"; do
+        name=${pair%%=*} arch=${pair#*=} arch=${arch%%:*}
+        # The image is in the package that has it: boot/ up to now, the
+        # modules' folder where linux-binary carries it.
+        for kernel in ${pair#*:}; do
+            vm_unpack "$debs/${kernel}_"*"_$arch.deb" "$work/new/vmlinuz-$name" \
+                './boot/vmlinuz-*' './usr/lib/modules/*/vmlinuz' && continue 2
+        done
+        echo "no kernel image in ${pair#*:} ($suite, $arch)" >&2
+        return 1
+    done
 }
 
-# vm_unpack DEB NAME WHAT: copies the one file WHAT (a tar pattern) out of
-# a package into the cache's work folder under NAME.
+# vm_unpack DEB INTO PATTERN...: copies the one file of the package that
+# matches a pattern to INTO; fails if there is not exactly one.
 vm_unpack() {
-    local deb=$1 name=$2 what=$3 into
-    into=$(mktemp -d "$(dirname "$deb")/unpack.XXXXXX")
-    dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$into" --wildcards "$what"
-    # Exactly one file, or the package is not what we expect.
-    [ "$(find "$into" -type f | wc -l)" = 1 ] && mv "$(find "$into" -type f)" "$name"
+    local deb=$1 into=$2 found
+    shift 2
+    [ -f "$deb" ] || return 1
+    found=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | while read -r path; do
+        for pattern in "$@"; do
+            # shellcheck disable=SC2254
+            case $path in $pattern) echo "$path" ;; esac
+        done
+    done)
+    [ -n "$found" ] && [ "$(echo "$found" | wc -l)" = 1 ] || return 1
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "$found" >"$into" && [ -s "$into" ]
+}
+
+# vm_assets_ready CACHE: the ready marker is there and so is every asset.
+vm_assets_ready() {
+    local asset
+    [ -f "$1/$VM_READY" ] || return 1
+    for asset in $VM_ASSETS; do
+        [ -s "$1/$asset" ] || return 1
+    done
 }
 
 # fetch_vm_assets: leaves the files of VM_ASSETS in the cache, fetched once,
@@ -94,36 +165,38 @@ fetch_vm_assets() {
     local cache
     cache=$(vm_cache_dir)
     vm_check_cache "$cache"
-    [ -f "$cache/$VM_READY" ] && return 0
+    vm_assets_ready "$cache" && return 0
     exec 9>"$cache/lock"
     flock 9
-    if [ ! -f "$cache/$VM_READY" ]; then
+    if ! vm_assets_ready "$cache"; then
         step "fetching Debian's kernels and busybox (once, into $cache)" vm_fetch_all "$cache"
     fi
     exec 9>&-
 }
 
-vm_fetch_all() (
-    set -euo pipefail
-    cache=$1
-    mirror=$(vm_debian_mirror)
-    [ -n "$mirror" ] || { echo "no Debian mirror in this machine's apt sources" >&2; exit 1; }
-    work=$(mktemp -d "$cache/fetch.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-    chmod 755 "$work"
-    mkdir "$work/new"
-    vm_fetch_suite "$work" "$mirror" bookworm i386=linux-image-686 amd64=linux-image-amd64 \
-        -- busybox-static:i386 busybox-static:amd64
-    vm_fetch_suite "$work" "$mirror" trixie amd64=linux-image-amd64
-    cd "$work"
-    vm_unpack debs-bookworm/linux-image-*_i386.deb new/vmlinuz-i386 './boot/vmlinuz-*'
-    vm_unpack debs-bookworm/linux-image-*_amd64.deb new/vmlinuz-amd64 './boot/vmlinuz-*'
-    vm_unpack debs-trixie/linux-image-*_amd64.deb new/vmlinuz-amd64-13 './boot/vmlinuz-*'
-    vm_unpack debs-bookworm/busybox-static_*_i386.deb new/busybox-i386 './bin/busybox'
-    vm_unpack debs-bookworm/busybox-static_*_amd64.deb new/busybox-amd64 './bin/busybox'
+vm_fetch_all() {
+    local cache=$1 mirror work asset
+    mirror=$(vm_debian_mirror) || return 1
+    work=$(mktemp -d "$cache/fetch.XXXXXX") || return 1
+    # shellcheck disable=SC2064
+    trap "rm -rf '$work'" EXIT
+    chmod 755 "$work" && mkdir "$work/new" || return 1
+    vm_fetch_suite "$work" "$mirror" bookworm i386=i386:linux-image-686 amd64=amd64:linux-image-amd64 \
+        i386-rt=i386:linux-image-rt-686-pae -- busybox-static:i386 busybox-static:amd64 || return 1
+    vm_fetch_suite "$work" "$mirror" trixie amd64-13=amd64:linux-image-amd64 \
+        amd64-13-rt=amd64:linux-image-rt-amd64 || return 1
+    vm_fetch_suite "$work" "$mirror" bullseye i386-11=i386:linux-image-686 || return 1
+    vm_fetch_suite "$work" "$mirror" sid amd64-sid=amd64:linux-image-amd64 || return 1
+    vm_unpack "$work"/debs-bookworm/busybox-static_*_i386.deb "$work/new/busybox-i386" './bin/busybox' &&
+        vm_unpack "$work"/debs-bookworm/busybox-static_*_amd64.deb "$work/new/busybox-amd64" './bin/busybox' ||
+        return 1
+    # Into place only when every asset is there; the marker last of all.
     for asset in $VM_ASSETS; do
-        mv "new/$asset" "$cache/$asset"
+        [ -s "$work/new/$asset" ] || { echo "fetched, but $asset is missing" >&2; return 1; }
     done
-    ls debs-*/linux-image-*.deb >"$cache/$VM_READY.new"
-    mv "$cache/$VM_READY.new" "$cache/$VM_READY"
-)
+    for asset in $VM_ASSETS; do
+        mv "$work/new/$asset" "$cache/$asset" || return 1
+    done
+    (cd "$work" && ls debs-*/*.deb) >"$cache/$VM_READY.new" &&
+        mv "$cache/$VM_READY.new" "$cache/$VM_READY"
+}

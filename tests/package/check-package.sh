@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # Installs a build tree into a scratch prefix and packs it as a Debian and an
-# RPM package, then checks all three; as root, for the host's own
-# architecture, also installs the Debian package and asks apt what an
+# RPM package, then checks all three; for the host's own architecture, also
+# installs the Debian package into a scratch root and asks apt what an
 # upgrade would do to it. Usage: check-package.sh BUILD-DIR DEB-ARCH RPM-ARCH
 build=$1 arch=$2 rpm_arch=$3 package=ioport-byte
 here=$(cd "$(dirname "$0")" && pwd)
@@ -63,24 +63,31 @@ rpm --root "$scratch/root" --dbpath "$scratch/root/rpmdb" --nodeps -i "$rpm" 2>/
 check "rpm --root installs the executable and the examples" \
     '[ -x "$scratch/root/usr/bin/ioport" ] && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'
 
-# apt and the archive: Debian has an unrelated package named ioport. Ours
-# must not be named like any package apt knows, and an upgrade must leave it
-# alone. Installing touches the system: root only, the host's own
-# architecture only, and the package is removed again.
-if [ "$(id -u)" != 0 ] || [ "$arch" != "$(dpkg --print-architecture)" ]; then
-    echo "# apt checks left out: they need root and the host's architecture ($arch here)"
+# dpkg and apt, on a scratch root of their own: the host's packages, its
+# dpkg database and its log are never touched. Debian has an unrelated
+# package named ioport: ours must not be named like any package apt knows,
+# and neither an upgrade nor installing that one may remove ours.
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    echo "# dpkg and apt checks left out: they need the host's architecture ($arch here)"
     exit $fail
 fi
-if apt-cache policy ioport 2>/dev/null | grep -q Candidate; then
-    check "no package in apt's lists is named $package" '[ -z "$(apt-cache policy $package 2>/dev/null)" ]'
+log_before=$(md5sum /var/log/dpkg.log 2>/dev/null)
+root=$scratch/dpkg-root admin=$scratch/dpkg-root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers" && : >"$admin/status" && : >"$admin/available"
+sdpkg() { dpkg --root="$root" --admindir="$admin" --log="$scratch/dpkg.log" --force-not-root "$@"; }
+sapt() { "$@" -o Dir::State::status="$admin/status" -o Debug::NoLocking=1; }
+if sapt apt-cache policy ioport 2>/dev/null | grep Candidate >/dev/null; then
+    check "no package in apt's lists is named $package" '[ -z "$(sapt apt-cache policy $package 2>/dev/null)" ]'
 fi
-dpkg -i "$deb" >"$scratch/dpkg" 2>&1
-check "dpkg installs it" '[ "$(dpkg-query -W -f="\${Status}" $package 2>/dev/null)" = "install ok installed" ]'
-check "apt-get -s upgrade leaves it alone" '! apt-get -s upgrade 2>/dev/null | grep -q "$package"'
-if apt-cache policy ioport 2>/dev/null | grep -q Candidate; then
+sdpkg -i "$deb" >"$scratch/dpkg" 2>&1
+check "dpkg installs it into a scratch root" \
+    '[ "$(dpkg-query --admindir="$admin" -W -f="\${Status}" $package 2>/dev/null)" = "install ok installed" ] && [ -x "$root/usr/bin/ioport" ]'
+check "apt-get -s upgrade leaves it alone" '! sapt apt-get -s upgrade 2>/dev/null | grep "$package" >/dev/null'
+if sapt apt-cache policy ioport 2>/dev/null | grep Candidate >/dev/null; then
     check "installing Debian's ioport removes nothing of ours" \
-        'apt-get -s install ioport >"$scratch/apt" 2>&1 && ! grep -q "^Remv $package" "$scratch/apt"'
+        'sapt apt-get -s install ioport >"$scratch/apt" 2>&1 && ! grep "^Remv $package" "$scratch/apt" >/dev/null'
 fi
-dpkg -r "$package" >/dev/null 2>&1
-check "dpkg removes it again" '! dpkg-query -W -f="\${Status}" $package 2>/dev/null | grep -q "ok installed"'
+sdpkg -r "$package" >/dev/null 2>&1
+check "dpkg removes it again" '[ ! -e "$root/usr/bin/ioport" ]'
+check "the host's dpkg log is as it was" '[ "$(md5sum /var/log/dpkg.log 2>/dev/null)" = "$log_before" ]'
 exit $fail

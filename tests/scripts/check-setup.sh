@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
+# The set-up scripts fail loudly: a failing step ends the command non-zero,
+# names itself and keeps its log, and leaves no ready marker behind; the VM
+# tests are never mistaken for absent; the mirror is a Debian archive or
+# nothing. Runs the scripts' own functions with stand-ins for the network.
+# Usage: check-setup.sh SOURCE-DIR
+set -uo pipefail
+top=$(cd "$1" && pwd)
+fail=0
+check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+# lib COMMANDS: runs them in a fresh bash with the libraries loaded, as the
+# scripts do (set -euo pipefail), with TMPDIR in the scratch folder.
+lib() {
+    TMPDIR=$scratch/tmp IOPORT_VM_CACHE=$scratch/cache bash -c \
+        "set -euo pipefail; . '$top/scripts/lib/common.sh'; . '$top/scripts/lib/vm.sh'; $1"
+}
+
+# A step whose function fails in the middle, with more commands after.
+mkdir -p "$scratch/tmp"
+lib 'midway() { false; touch "$TMPDIR/reached"; }; step "a step that fails midway" midway; touch "$TMPDIR/after"' \
+    >"$scratch/out" 2>&1
+status=$?
+log=$(sed -n 's/.*failed; the full log is \([^ ]*\)$/\1/p' "$scratch/out")
+check "a step failing midway ends the command with status 1" '[ $status = 1 ]'
+check "and goes no further, in the step or after it" '[ ! -e "$scratch/tmp/reached" ] && [ ! -e "$scratch/tmp/after" ]'
+check "and names the step and a log that is kept" \
+    'grep -q "^a step that fails midway \.\.\. failed" "$scratch/out" && [ -f "$log" ]'
+
+# The fetch, with each of its stages failing in turn (stand-ins replace the
+# functions that reach the mirror): no ready marker, no asset, status 1.
+for case in \
+    "mirror:vm_debian_mirror() { return 1; }" \
+    "suite:vm_debian_mirror() { echo file:///nowhere; }; vm_fetch_suite() { false; true; }" \
+    "asset:vm_debian_mirror() { echo file:///nowhere; }; vm_fetch_suite() { touch \"\$1/new/vmlinuz-i386\"; }; vm_unpack() { echo x >\"\$2\"; }"; do
+    rm -rf "$scratch/cache"
+    lib "${case#*:}; fetch_vm_assets" >"$scratch/out" 2>&1
+    status=$?
+    check "fetch failing at the ${case%%:*} stage ends with status 1" '[ $status = 1 ]'
+    check "and says it failed, and leaves no ready marker and no asset" \
+        'grep -q "fetching .* failed; the full log is" "$scratch/out" &&
+         [ -z "$(ls "$scratch/cache" | grep -v "^lock$")" ]'
+done
+mkdir -p "$scratch/cache" && chmod 700 "$scratch/cache"
+lib 'touch "$IOPORT_VM_CACHE/$VM_READY"; for a in $VM_ASSETS; do echo x >"$IOPORT_VM_CACHE/$a"; done
+     rm "$IOPORT_VM_CACHE/busybox-amd64"; vm_assets_ready "$IOPORT_VM_CACHE"'
+check "a ready marker with an asset missing is not taken as ready" '[ $? = 1 ]'
+
+# ctest's list is read whole: every one of 30 asks finds the VM tests.
+misses=$(lib "cd '$top'; for i in \$(seq 30); do selects_tests -L vm || echo miss; done" 2>&1)
+check "the VM tests are found every time (30 of 30)" '[ -z "$misses" ]'
+check "and a label with no test selects none" "! lib \"cd '$top'; selects_tests -L no-such-label\""
+
+# The mirror: a repository of another vendor listed first (its suite has no
+# dash either) is passed over for the one whose Release Debian signed.
+release=$(ls /var/lib/apt/lists/*_dists_bookworm_InRelease 2>/dev/null | head -1)
+mkdir -p "$scratch/vendor/dists/bookworm" "$scratch/debian/dists/bookworm"
+echo "Origin: Vendor" >"$scratch/vendor/dists/bookworm/InRelease"
+cat >"$scratch/sources" <<SOURCES
+Types: deb
+URIs: file://$scratch/vendor
+Suites: nodistro
+Components: main
+
+deb [signed-by=/dev/null] file://$scratch/vendor bookworm main
+deb file://$scratch/debian bookworm main
+SOURCES
+got=$(lib "vm_mirror_candidates '$scratch/sources'" 2>&1 | tr '\n' ' ')
+check "every deb entry is a candidate, in order, once" '[ "$got" = "file://$scratch/vendor file://$scratch/debian " ]'
+if [ -n "$release" ]; then
+    cp "$release" "$scratch/debian/dists/bookworm/InRelease"
+    got=$(lib "vm_debian_mirror '$scratch/sources'" 2>&1)
+    check "the mirror is the one Debian signed, not the first listed" '[ "$got" = "file://$scratch/debian" ]'
+else
+    echo "ok - # SKIP no Release file of bookworm in apt's lists to sign a fixture archive"
+fi
+got=$(IOPORT_DEBIAN_MIRROR=file://$scratch/vendor lib "vm_debian_mirror '$scratch/sources'" 2>&1)
+check "a mirror named by IOPORT_DEBIAN_MIRROR is checked too, with a clear error" \
+    '[ "$got" = "no Debian archive found: file://$scratch/vendor serves bookworm signed by /usr/share/keyrings/debian-archive-keyring.gpg; name one in IOPORT_DEBIAN_MIRROR" ]'
+
+# boot-vm's usage names every option it takes.
+usage=$("$top/scripts/lib/boot-vm" 2>&1)
+check "boot-vm without arguments ends with status 2" '[ $? = 2 ]'
+for option in $(sed -n 's/^ *\(--[a-z]*\)).*/\1/p' "$top/scripts/lib/boot-vm"); do
+    check "boot-vm's usage names $option" 'echo "$usage" | grep -q -- "^  $option "'
+done
+exit $fail
