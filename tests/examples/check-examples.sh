@@ -1,81 +1,187 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # The example scripts against a stand-in for the tool (./ioport here), which
-# plays the hardware: the exact port calls for a known input, the decoding
-# of every clock format, and the time limits, which QEMU's devices cannot
-# show (its printer is busy only until the second status read after a
-# strobe). Usage: check-examples.sh EXAMPLES-DIR
+# plays the hardware, under busybox sh, dash and bash --posix: every option
+# and operand checked before the first port call, the exact port calls for a
+# known input, the decoding of every clock format, missing devices, and the
+# time limits, which QEMU's devices cannot show (its printer is busy only
+# until the second status read after a strobe, and never reports an error).
+# Usage: check-examples.sh EXAMPLES-DIR
 examples=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 fail=0
-check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+check() { if eval "$2"; then echo "ok - [$shell] $1"; else echo "FAIL - [$shell] $1"; fail=1; fi; }
 FAKE=$(mktemp -d) || exit 1
 export FAKE PATH="$here:$PATH"
 trap 'rm -rf "$FAKE"' EXIT
 fresh() { rm -rf "$FAKE"/*; : >"$FAKE/log"; }
 calls() { tr '\n' ';' <"$FAKE/log"; }
-
-fresh
-echo 216 >"$FAKE/read-889" # not busy, selected, no error, paper in
-printf AB | "$examples/lpt-print" >"$FAKE/out" 2>&1
-check "lpt-print: reset, select, then per byte wait, data, strobe pulse" \
-    '[ "$(calls)" = "890 8;890 12;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;" ]'
-fresh
-echo 88 >"$FAKE/read-889" # busy
-printf AB | "$examples/lpt-print" -t 1 >"$FAKE/out" 2>&1
-status=$?
-check "lpt-print: a printer busy past the limit ends it with status 1" '[ $status = 1 ]'
-check "and says so" '[ "$(cat "$FAKE/out")" = "lpt-print: printer busy for 1 seconds (status register 889 reads 88)" ]'
-check "and no byte was put on the data lines" '! grep -q "^888 " "$FAKE/log"'
-fresh
-echo 248 >"$FAKE/read-889" # not busy, but out of paper
-printf AB | "$examples/lpt-print" >"$FAKE/out" 2>&1
-check "lpt-print: out of paper is named" '[ $? = 1 ] && [ "$(cat "$FAKE/out")" = "lpt-print: printer is out of paper" ]'
-
-fresh
-echo 96 >"$FAKE/read-765" # transmit register empty
-"$examples/serial-send" -s 19200 hi >"$FAKE/out" 2>&1
-check "serial-send: 8N1 at divisor 6, then each byte once the transmitter is empty" \
-    '[ "$(calls)" = "761 0;763 128;760 6;761 0;763 3;764 3;765;760 104;765;760 105;765;760 10;" ]'
-fresh
-echo 0 >"$FAKE/read-765"
-"$examples/serial-send" -t 1 hi >"$FAKE/out" 2>&1
-check "serial-send: a transmitter full past the limit is named" \
-    '[ $? = 1 ] && [ "$(cat "$FAKE/out")" = "serial-send: transmitter full for 1 seconds (line status 0)" ]'
-"$examples/serial-send" -s 7 hi >"$FAKE/out" 2>&1
-check "serial-send: a speed that is no divisor of 115200 is refused" '[ $? = 2 ]'
-
-# rtc-read: seconds, minutes, hours, day, month, year, register B.
-for case in "2:89 5 35 19 18 38:2026-12-13T23:05:59" \
-    "6:59 5 23 13 12 26:2026-12-13T23:05:59" \
-    "0:89 5 145 19 18 38:2026-12-13T23:05:59" \
-    "0:89 5 146 19 18 38:2026-12-13T12:05:59" \
-    "0:89 5 18 19 18 38:2026-12-13T00:05:59" \
-    "4:0 0 129 1 1 0:2000-01-01T13:00:00"; do
-    fresh
-    echo "${case%%:*}" >"$FAKE/cmos-11"
-    set -- $(echo "$case" | cut -d: -f2)
-    for n in 0 2 4 7 8 9; do echo "$1" >"$FAKE/cmos-$n"; shift; done
-    want=${case#*:*:}
-    got=$("$examples/rtc-read" 2>&1)
-    check "rtc-read, register B ${case%%:*}: $want" '[ "$got" = "$want" ]'
-done
-
-fresh
-echo 171 >"$FAKE/cmos-72"
-"$examples/cmos-dump" >"$FAKE/out" 2>&1
-check "cmos-dump: a header and 8 rows of 16 cells" '[ "$(wc -l <"$FAKE/out")" = 9 ] && [ "$(sed -n 2p "$FAKE/out" | wc -w)" = 17 ]'
-check "cmos-dump: cell 72 in row 40, column 8" '[ "$(awk "/^40:/ { print \$10 }" "$FAKE/out")" = ab ]'
-check "cmos-dump: cell 12 is never read" '! grep -qx "112 12" "$FAKE/log"'
-
-# Refused: each example stops at its first call, names the port, ends with 1.
-for case in "lpt-print:890" "serial-send:761" "rtc-read:112" "cmos-dump:112"; do
-    fresh
-    : >"$FAKE/refuse"
-    echo x | "$examples/${case%:*}" >"$FAKE/out" 2>&1
+# example NAME ARGUMENT...: runs it under $shell; status in $status, its
+# standard output and error in $FAKE/out and $FAKE/err. Never in a pipeline,
+# which would keep $status in a subshell.
+example() {
+    name=$1
+    shift
+    $shell "$examples/$name" "$@" >"$FAKE/out" 2>"$FAKE/err"
     status=$?
-    check "${case%:*}: stops at its first refused call" \
-        '[ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
-         [ "$(cat "$FAKE/out")" = "${case%:*}: port ${case#*:}: access refused (run as root, or see ioport(1))" ]'
+}
+
+for shell in "busybox sh" dash "bash --posix"; do
+    # Usage errors: one line, the usage, on standard error; status 2; no
+    # port call at all.
+    while read -r name args; do
+        fresh
+        eval "set -- $args"
+        example "$name" "$@" </dev/null
+        check "$name $args: a usage error, and no port touched" \
+            '[ $status = 2 ] && [ ! -s "$FAKE/out" ] && [ "$(wc -l <"$FAKE/err")" = 1 ] &&
+             grep -q "^usage: $name " "$FAKE/err" && [ ! -s "$FAKE/log" ]'
+    done <<'CASES'
+lpt-print -p lpt1
+lpt-print -p 0x378
+lpt-print -p 1022
+lpt-print -p ''
+lpt-print -p -5
+lpt-print -p 99999999999
+lpt-print -t soon
+lpt-print -t 0
+lpt-print -x
+lpt-print -p
+serial-send -p COM2
+serial-send -p 1017
+serial-send -s 7
+serial-send -s 0
+serial-send -s 230400
+serial-send -s 9600x
+serial-send -t 0
+serial-send -z hi
+rtc-read now
+rtc-read -x
+cmos-dump 0 127
+cmos-dump -v
+CASES
+    for name in lpt-print serial-send rtc-read cmos-dump; do
+        fresh
+        example "$name" -h </dev/null
+        check "$name -h: the usage on standard output, status 0, no port touched" \
+            '[ $status = 0 ] && grep -q "^usage: $name " "$FAKE/out" && [ ! -s "$FAKE/err" ] && [ ! -s "$FAKE/log" ]'
+    done
+
+    # lpt-print: reset, select, then per byte wait, data, strobe pulse.
+    fresh
+    echo 216 >"$FAKE/read-889" # not busy, selected, no error, paper in
+    printf AB >"$FAKE/in" && example lpt-print <"$FAKE/in"
+    check "lpt-print: probe, reset, select, then per byte wait, data, strobe" \
+        '[ "$(calls)" = "888 170;888;890 8;890 12;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;" ]'
+    fresh
+    echo 216 >"$FAKE/read-889"
+    printf 1 >"$FAKE/one" && printf 3 >"$FAKE/three"
+    printf 2 >"$FAKE/two" && example lpt-print -p 0888 "$FAKE/one" - "$FAKE/three" <"$FAKE/two"
+    check "lpt-print: files and - in order, like cat; a base with a leading zero is decimal" \
+        '[ $status = 0 ] && [ "$(grep "^888 " "$FAKE/log" | tr "\n" " ")" = "888 170 888 49 888 50 888 51 " ]'
+    for operand in "$FAKE/none" "$FAKE"; do
+        fresh
+        example lpt-print "$FAKE/log" "$operand" </dev/null
+        check "lpt-print: an unreadable operand ($operand) is named before any port call" \
+            '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "lpt-print: cannot read $operand" ] && [ ! -s "$FAKE/log" ]'
+    done
+    # The printer's state after the probe: each stops the job before the
+    # first byte reaches the data lines.
+    while read -r register limit message; do
+        fresh
+        echo "$register" >"$FAKE/read-889"
+        printf AB >"$FAKE/in" && example lpt-print -t "$limit" <"$FAKE/in"
+        check "lpt-print, status register $register: $message" \
+            '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "lpt-print: $message" ] &&
+             [ "$(grep -c "^888 [0-9]" "$FAKE/log")" = 1 ]'
+    done <<'CASES'
+88 1 printer busy for 1 seconds (status register 889 reads 88)
+248 10 printer is out of paper
+208 10 printer reports an error
+CASES
+
+    # serial-send: the divisor with the latch on, the interrupt enable
+    # register only with it off, FIFOs, then each byte once the holding
+    # register is empty, and the end once the transmitter is.
+    fresh
+    echo 96 >"$FAKE/read-765" # holding register and transmitter empty
+    example serial-send -s 19200 hi
+    check "serial-send: probe, 8N1 at divisor 6, FIFOs, each byte, the transmitter empty at the end" \
+        '[ $status = 0 ] && [ "$(calls)" = "767 90;767;763 128;760 6;761 0;763 3;761 0;762 7;764 3;765;760 104;765;760 105;765;760 10;765;" ]'
+    while read -r register message; do
+        fresh
+        echo "$register" >"$FAKE/read-765"
+        example serial-send -t 1 hi
+        check "serial-send, line status $register: $message" \
+            '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "serial-send: $message" ]'
+    done <<'CASES'
+0 transmitter full for 1 seconds (line status 0)
+32 transmitter busy for 1 seconds (line status 32)
+CASES
+
+    # rtc-read: register B, seconds, minutes, hours, day, month, year.
+    while IFS='|' read -r mode cells want; do
+        fresh
+        echo "$mode" >"$FAKE/cmos-11"
+        set -- $cells
+        for n in 0 2 4 7 8 9 50; do [ $# = 0 ] || { echo "$1" >"$FAKE/cmos-$n"; shift; }; done
+        example rtc-read
+        check "rtc-read, register B $mode, cells $cells: $want" \
+            '[ "$(cat "$FAKE/out" "$FAKE/err")" = "$want" ]'
+    done <<'CASES'
+2|89 5 35 19 18 38|2026-12-13T23:05:59
+6|59 5 23 13 12 26|2026-12-13T23:05:59
+0|89 5 145 19 18 38|2026-12-13T23:05:59
+0|89 5 146 19 18 38|2026-12-13T12:05:59
+0|89 5 18 19 18 38|2026-12-13T00:05:59
+4|0 0 129 1 1 0|2000-01-01T13:00:00
+2|89 5 35 19 18 153 25|1999-12-13T23:05:59
+2|89 5 35 19 18 38 33|2126-12-13T23:05:59
+2|89 5 35 19 18 38 170|2026-12-13T23:05:59
+2|90 5 35 19 18 38|rtc-read: the clock at 112/113 gives no valid time
+6|60 5 23 13 12 26|rtc-read: the clock at 112/113 gives no valid time
+2|89 5 36 19 18 38|rtc-read: the clock at 112/113 gives no valid time
+2|89 5 35 0 18 38|rtc-read: the clock at 112/113 gives no valid time
+2|89 5 35 19 19 38|rtc-read: the clock at 112/113 gives no valid time
+CASES
+    # The clock ticks from 23:05:59 to 23:06:00 between the seconds and the
+    # minutes of the first reading, which says 23:06:59, a minute ahead.
+    fresh
+    echo 2 >"$FAKE/cmos-11"
+    printf '89\n0\n' >"$FAKE/cmos-0"
+    for cell in 2:6 4:35 7:19 8:18 9:38; do echo "${cell#*:}" >"$FAKE/cmos-${cell%:*}"; done
+    example rtc-read
+    check "rtc-read: a reading that straddles an update is read again" \
+        '[ "$(cat "$FAKE/out" "$FAKE/err")" = 2026-12-13T23:06:00 ]'
+
+    fresh
+    echo 171 >"$FAKE/cmos-72"
+    example cmos-dump
+    check "cmos-dump: a header and 8 rows of 16 cells" '[ "$(wc -l <"$FAKE/out")" = 9 ] && [ "$(sed -n 2p "$FAKE/out" | wc -w)" = 17 ]'
+    check "cmos-dump: cell 72 in row 40, column 8" '[ "$(awk "/^40:/ { print \$10 }" "$FAKE/out")" = ab ]'
+    check "cmos-dump: cell 12 is never read" '! grep -qx "112 12" "$FAKE/log"'
+
+    # No device: named before anything is sent; only the probe touched it.
+    while IFS='|' read -r name calls message; do
+        fresh
+        : >"$FAKE/absent"
+        example "$name" </dev/null
+        check "$name without its device: $message" \
+            '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "$name: $message" ] && [ "$(calls)" = "$calls" ]'
+    done <<'CASES'
+lpt-print|888 170;888;|no parallel port at 888
+serial-send|767 90;767;|no UART at 760
+rtc-read|112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 11;113;112 50;113;|the clock at 112/113 gives no valid time
+CASES
+
+    # Refused: each example stops at its first call, names the port, ends with 1.
+    for case in "lpt-print:888" "serial-send:767" "rtc-read:112" "cmos-dump:112"; do
+        fresh
+        : >"$FAKE/refuse"
+        example "${case%:*}" </dev/null
+        check "${case%:*}: stops at its first refused call" \
+            '[ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
+             [ "$(cat "$FAKE/err")" = "${case%:*}: port ${case#*:}: access refused (run as root, or see ioport(1))" ]'
+    done
 done
 exit $fail

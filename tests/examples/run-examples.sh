@@ -7,7 +7,7 @@
 top=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
-"$top/scripts/lib/boot-vm" --parallel "$scratch/printer" --serial "$scratch/serial" \
+"$top/scripts/lib/boot-vm" --check-writes --parallel "$scratch/printer" --serial "$scratch/serial" \
     "$1" "$2" "$top/tests/vm/examples.sh" || exit 1
 fail=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }

@@ -83,7 +83,7 @@ check "a mirror named by IOPORT_DEBIAN_MIRROR is checked too, with a clear error
 # boot-vm's usage names every option it takes.
 usage=$("$top/scripts/lib/boot-vm" 2>&1)
 check "boot-vm without arguments ends with status 2" '[ $? = 2 ]'
-for option in $(sed -n 's/^ *\(--[a-z]*\)).*/\1/p' "$top/scripts/lib/boot-vm"); do
+for option in $(sed -n 's/^ *\(--[a-z-]*\)).*/\1/p' "$top/scripts/lib/boot-vm"); do
     check "boot-vm's usage names $option" 'echo "$usage" | grep -q -- "^  $option "'
 done
 exit $fail

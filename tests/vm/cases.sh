@@ -2,7 +2,7 @@
 # The tool on a real kernel and emulated PC hardware, as root and as an
 # unprivileged user. Runs inside the VM (busybox sh).
 . /guest-lib.sh
-plan 108
+plan 116
 echo "kernel $(uname -r) $(uname -m), executable $(od -An -tx1 -j4 -N1 /bin/ioport | tr -d ' ' | sed 's/01/i386/;s/02/x86_64/')"
 
 # The probe.
@@ -18,6 +18,18 @@ run ioport 888 12 "a third argument"; expect "a third argument is ignored" 0
 run ioport 888;                       expect "the write with three arguments took" 12
 run ioport 0888 0013;                 expect "leading zeros are allowed" 0
 run ioport 888;                       expect "the write with leading zeros took" 13
+
+# From outside, with boot-vm --check-writes: a valid write is exactly one
+# write of that byte to that port; a read, a probe and every rejected
+# argument write nothing.
+traced 888:77 "ioport 888 77" ioport 888 77; expect "traced: write 77 to port 888" 0
+traced none "ioport 888" ioport 888;         expect "traced: read port 888" 77
+traced none "ioport" ioport;                 expect "traced: probe" 0
+traced none "ioport 1024 1" ioport 1024 1;   expect "traced: port 1024" 2 "$LargePort"
+traced none "ioport 0x378 1" ioport 0x378 1; expect "traced: port 0x378" 2 "$InvalidPort"
+traced none "ioport 888 256" ioport 888 256; expect "traced: byte 256" 2 "$LargeByte"
+traced none "ioport 888 x" ioport 888 x;     expect "traced: byte x" 2 "$InvalidByte"
+traced none "ioport 888 99 as user" as_user ioport 888 99; expect_report "traced: write as user" 216
 
 # The kernel's own /dev/port, both ways.
 run ioport 888 165

@@ -1,16 +1,18 @@
 # SPDX-License-Identifier: ISC
 # The example scripts doing their jobs on emulated hardware. What reaches the
 # printer and the second serial port is checked on the host, from the files
-# QEMU wrote; the clock against the kernel's own RTC driver. As an ordinary
-# user each example stops at its first refused call, and sends nothing.
+# QEMU wrote; the clock against the kernel's own RTC driver; every port
+# write from QEMU's record (boot-vm --check-writes): a job writes only its
+# device's registers, a rejected option or operand and a refusal nothing.
 . /guest-lib.sh
-plan 10
+plan 19
 printf 'Hello, printer!\nSecond line.\n' >/tmp/text
 
-run /examples/lpt-print </tmp/text; expect "lpt-print prints as root" 0
-run /examples/serial-send -s 9600 Hello over the serial line; expect "serial-send sends as root" 0
+traced 888-890 "lpt-print FILE" /examples/lpt-print /tmp/text; expect "lpt-print prints a file as root" 0
+traced 760-767 "serial-send" /examples/serial-send -s 9600 Hello over the serial line
+expect "serial-send sends as root" 0
 
-run /examples/rtc-read
+traced 112-112 "rtc-read" /examples/rtc-read
 clock=$(cat /tmp/out)
 rtc=$(cat /sys/class/rtc/rtc0/since_epoch)
 seconds=$(date -u -D '%Y-%m-%dT%H:%M:%S' -d "$clock" +%s 2>/dev/null)
@@ -21,20 +23,35 @@ else
 fi
 
 run ioport 112 72 && run ioport 113 171
-run /examples/cmos-dump
+traced 112-112 "cmos-dump" /examples/cmos-dump
 [ "$status" = 0 ] && [ "$(wc -l </tmp/out)" = 9 ] && [ "$(awk '/^40:/ { print $10 }' /tmp/out)" = ab ] &&
     ok "cmos-dump shows cell 72 as ab" || fail "cmos-dump: status $status, $(cat /tmp/out /tmp/err)"
 
+# Rejected before the first port call: a usage error, and no write at all.
+while read -r name args; do
+    traced none "$name $args" "/examples/$name" $args </tmp/text
+    [ "$status" = 2 ] && [ ! -s /tmp/out ] && grep -q "^usage: $name " /tmp/err &&
+        ok "$name $args: a usage error" || fail "$name $args: status $status, $(cat /tmp/out /tmp/err)"
+done <<'CASES'
+lpt-print -p lpt1
+lpt-print -p 0x378
+lpt-print -t soon
+serial-send -p COM2
+serial-send -p 1020
+serial-send -s 7
+rtc-read now
+cmos-dump -v
+CASES
+traced none "lpt-print with a missing file" /examples/lpt-print /tmp/text /tmp/none
+expect "lpt-print names a missing file" 1 "lpt-print: cannot read /tmp/none"
+
 refused="access refused (run as root, or see ioport(1))"
-for case in "lpt-print:890" "serial-send:761" "rtc-read:112" "cmos-dump:112"; do
+for case in "lpt-print:888" "serial-send:767" "rtc-read:112" "cmos-dump:112"; do
     name=${case%:*} port=${case#*:}
-    as_user "/examples/$name" </tmp/text >/tmp/out 2>/tmp/err
-    status=$?
-    [ "$status" = 1 ] && [ "$(cat /tmp/err)" = "$name: port $port: $refused" ] && [ ! -s /tmp/out ] &&
-        ok "$name as user stops at port $port" ||
-        fail "$name as user: status $status, $(cat /tmp/out /tmp/err)"
+    traced none "$name as user" as_user "/examples/$name" </tmp/text
+    expect "$name as user stops at port $port" 1 "$name: port $port: $refused"
 done
 run ioport 112 72 && run ioport 113; expect "the refused examples left CMOS cell 72 alone" 171
-# The same printer and serial line once more, for the host to count.
-run /examples/lpt-print </tmp/text; expect "lpt-print prints again" 0
+# The same printer once more, from standard input, for the host to count.
+traced 888-890 "lpt-print <FILE" /examples/lpt-print </tmp/text; expect "lpt-print prints standard input" 0
 summary

@@ -94,6 +94,22 @@ port_via_dev() { dd if=/dev/port bs=1 skip="$1" count=1 2>/dev/null | od -An -tu
 # write_via_dev N BYTE: writes BYTE to port N through /dev/port.
 write_via_dev() { printf "\\$(printf %o "$2")" | dd of=/dev/port bs=1 seek="$1" count=1 2>/dev/null; }
 
+# traced RULE NAME COMMAND...: runs the command as run does, between two
+# writes to port 928, where no device is. With boot-vm --check-writes the
+# host then holds the port writes QEMU saw between them to RULE: "none",
+# "FIRST-LAST" (some writes, all to those ports) or "PORT:BYTE" (exactly
+# that one write).
+traces=0
+traced() {
+    traces=$((traces + 1))
+    echo "@@@ writes $traces $1 $2"
+    shift 2
+    write_via_dev 928 $((traces % 256))
+    "$@" >/tmp/out 2>/tmp/err
+    status=$?
+    write_via_dev 928 $((traces % 256))
+}
+
 summary() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
