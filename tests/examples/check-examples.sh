@@ -59,8 +59,24 @@ rtc-read now
 rtc-read -x
 cmos-dump 0 127
 cmos-dump -v
+pc-beep -f 18
+pc-beep -f 0
+pc-beep -f 1193183
+pc-beep -f 440Hz
+pc-beep -l 0
+pc-beep -r 0
+pc-beep -d -1
+pc-beep now
+lpt-pins
+lpt-pins set
+lpt-pins set 8
+lpt-pins set x
+lpt-pins clear -1
+lpt-pins show 1
+lpt-pins toggle 1
+lpt-pins -p 1022 show
 CASES
-    for name in lpt-print serial-send rtc-read cmos-dump; do
+    for name in lpt-print serial-send rtc-read cmos-dump pc-beep lpt-pins; do
         fresh
         example "$name" -h </dev/null
         check "$name -h: the usage on standard output, status 0, no port touched" \
@@ -161,21 +177,72 @@ CASES
     check "cmos-dump: cell 72 in row 40, column 8" '[ "$(awk "/^40:/ { print \$10 }" "$FAKE/out")" = ab ]'
     check "cmos-dump: cell 12 is never read" '! grep -qx "112 12" "$FAKE/log"'
 
+    # pc-beep: port 97 read once, the timer's channel 2 loaded, then gate and
+    # speaker on and off per tone, the other bits of port 97 kept.
+    while IFS='|' read -r args calls; do
+        fresh
+        echo 48 >"$FAKE/read-97"
+        eval "set -- $args"
+        example pc-beep "$@"
+        check "pc-beep $args: the timer and port 97" '[ $status = 0 ] && [ "$(calls)" = "$calls" ]'
+    done <<'CASES'
+|97;67 182;66 152;66 10;97 51;97 48;
+-f 1000 -l 10 -r 2 -d 10|97;67 182;66 169;66 4;97 51;97 48;97 51;97 48;
+-f 1193182 -l 1|97;67 182;66 1;66 0;97 51;97 48;
+-f 19 -l 1|97;67 182;66 79;66 245;97 51;97 48;
+CASES
+    # A long tone ended by SIGTERM: silent at once, not after the tone.
+    fresh
+    echo 51 >"$FAKE/read-97"
+    $shell "$examples/pc-beep" -l 20000 >"$FAKE/out" 2>"$FAKE/err" &
+    pid=$!
+    while ! grep -q "^97 51$" "$FAKE/log"; do sleep 0.05; done
+    started=$(date +%s)
+    kill -TERM $pid
+    wait $pid
+    status=$?
+    check "pc-beep ended by SIGTERM: status 143 within 3 seconds, speaker off, other bits kept" \
+        '[ $status = 143 ] && [ $(($(date +%s) - started)) -le 3 ] && [ "$(tail -n 1 "$FAKE/log")" = "97 48" ]'
+
+    # lpt-pins: the data register read, written back with only the named
+    # bits changed, read back; show reads the data and status registers.
+    while IFS='|' read -r args calls; do
+        fresh
+        echo 90 >"$FAKE/port-888"
+        eval "set -- $args"
+        example lpt-pins "$@"
+        check "lpt-pins $args: one write, only those bits" '[ $status = 0 ] && [ "$(calls)" = "$calls" ]'
+    done <<'CASES'
+set 0 7|888;888 219;888;
+clear 1 4|888;888 72;888;
+set 3|888;888 90;888;
+-p 632 set 0|632;632 1;632;
+CASES
+    fresh
+    echo 201 >"$FAKE/port-888"
+    echo 160 >"$FAKE/read-889" # not busy, paper out, the rest low
+    example lpt-pins show
+    check "lpt-pins show: the data lines and the status inputs as on the wire" \
+        '[ $status = 0 ] && [ "$(calls)" = "888;889;" ] && [ "$(tr "\n" ";" <"$FAKE/out")" = "D0 (pin 2) high;D1 (pin 3) low;D2 (pin 4) low;D3 (pin 5) high;D4 (pin 6) low;D5 (pin 7) low;D6 (pin 8) high;D7 (pin 9) high;busy (pin 11) low;ack (pin 10) low;paper-out (pin 12) high;select (pin 13) low;error (pin 15) low;" ]'
+
     # No device: named before anything is sent; only the probe touched it.
     while IFS='|' read -r name calls message; do
         fresh
         : >"$FAKE/absent"
-        example "$name" </dev/null
+        set -- $name
+        example "$@" </dev/null
+        name=$1
         check "$name without its device: $message" \
             '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "$name: $message" ] && [ "$(calls)" = "$calls" ]'
     done <<'CASES'
 lpt-print|888 170;888;|no parallel port at 888
 serial-send|767 90;767;|no UART at 760
+lpt-pins clear 3|888;888 247;888;|no parallel port at 888 (data register reads 255, not 247)
 rtc-read|112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 11;113;112 50;113;|the clock at 112/113 gives no valid time
 CASES
 
     # Refused: each example stops at its first call, names the port, ends with 1.
-    for case in "lpt-print:888" "serial-send:767" "rtc-read:112" "cmos-dump:112"; do
+    for case in "lpt-print:888" "serial-send:767" "rtc-read:112" "cmos-dump:112" "pc-beep:97"; do
         fresh
         : >"$FAKE/refuse"
         example "${case%:*}" </dev/null

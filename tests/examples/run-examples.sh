@@ -1,13 +1,15 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Boots a VM with the examples, its printer and second serial port connected
-# to files, and checks on the host, after the VM has stopped, that exactly
-# what the examples sent arrived, byte for byte (and nothing from the runs
-# that were refused). Usage: run-examples.sh KERNEL BUILD-DIR
+# Boots a VM with the examples, its printer, second serial port and speaker
+# connected to files, and checks on the host, after the VM has stopped, that
+# exactly what the examples sent arrived, byte for byte (and nothing from
+# the runs that were refused), and that the speaker sounded the tones asked
+# for. Usage: run-examples.sh KERNEL BUILD-DIR TONES-PROGRAM
 top=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 "$top/scripts/lib/boot-vm" --check-writes --parallel "$scratch/printer" --serial "$scratch/serial" \
+    --speaker "$scratch/speaker.wav" \
     "$1" "$2" "$top/tests/vm/examples.sh" || exit 1
 fail=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
@@ -15,5 +17,16 @@ printf 'Hello, printer!\nSecond line.\nHello, printer!\nSecond line.\n' >"$scrat
 printf 'Hello over the serial line\n' >"$scratch/sent"
 check "the printer received both print jobs, byte for byte" 'cmp "$scratch/printed" "$scratch/printer"'
 check "the serial line received the line, byte for byte" 'cmp "$scratch/sent" "$scratch/serial"'
+# pc-beep: 1000 Hz for 300 ms, 2000 Hz twice for 200 ms, then 500 Hz asked
+# for 10 seconds and ended after one. A tone lasts a little longer than
+# asked: the guest's calls around the pause take time too.
+"$3" "$scratch/speaker.wav" >"$scratch/tones"
+cat "$scratch/tones"
+tone() { sed -n "$1p" "$scratch/tones" | awk -v hz="$2" -v low="$3" -v high="$4" \
+    '{ exit !($1 >= hz * 0.98 && $1 <= hz * 1.02 && $2 >= low && $2 <= high) }'; }
+check "four tones, no more" '[ "$(wc -l <"$scratch/tones")" = 4 ]'
+check "1000 Hz within 2%, for 300 ms" 'tone 1 1000 290 600'
+check "2000 Hz within 2%, for 200 ms, twice" 'tone 2 2000 190 500 && tone 3 2000 190 500'
+check "500 Hz, silent within half a second of SIGTERM" 'tone 4 500 900 1500'
 [ $fail = 0 ] || { echo "printer:"; od -c "$scratch/printer" | head; echo "serial:"; od -c "$scratch/serial" | head; }
 exit $fail

@@ -36,9 +36,17 @@ awk -v marker=928 '
             w = writes[k]; r = rule[k]; good = 0
             if (r == "none") good = (w == "")
             else if (r ~ /^[0-9]+:[0-9]+$/) good = (w == " " r)
-            else if (r ~ /^[0-9]+-[0-9]+$/) {
-                split(r, range, "-"); good = (w != ""); count = split(w, list, " ")
-                for (i = 1; i <= count; i++) { split(list[i], pv, ":"); if (pv[1] < range[1] + 0 || pv[1] > range[2] + 0) good = 0 }
+            else {
+                # Ports and ranges, comma-separated: some writes, all to them.
+                good = (w != ""); count = split(w, list, " "); spans = split(r, span, ",")
+                for (i = 1; i <= count; i++) {
+                    split(list[i], pv, ":"); allowed = 0
+                    for (j = 1; j <= spans; j++) {
+                        if (split(span[j], range, "-") == 1) range[2] = range[1]
+                        if (pv[1] >= range[1] + 0 && pv[1] <= range[2] + 0) allowed = 1
+                    }
+                    if (!allowed) good = 0
+                }
             }
             if (good) print "ok - writes of " title[k] ": " (r == "none" ? "none" : r)
             else { print "FAIL - writes of " title[k] ": want " r ", saw" (w == "" ? " none" : w); bad = 1 }

@@ -3,9 +3,10 @@
 # printer and the second serial port is checked on the host, from the files
 # QEMU wrote; the clock against the kernel's own RTC driver; every port
 # write from QEMU's record (boot-vm --check-writes): a job writes only its
-# device's registers, a rejected option or operand and a refusal nothing.
+# device's registers, a rejected option or operand and a refusal nothing;
+# the speaker's tones from QEMU's recording of it.
 . /guest-lib.sh
-plan 19
+plan 34
 printf 'Hello, printer!\nSecond line.\n' >/tmp/text
 
 traced 888-890 "lpt-print FILE" /examples/lpt-print /tmp/text; expect "lpt-print prints a file as root" 0
@@ -52,6 +53,42 @@ for case in "lpt-print:888" "serial-send:767" "rtc-read:112" "cmos-dump:112"; do
     expect "$name as user stops at port $port" 1 "$name: port $port: $refused"
 done
 run ioport 112 72 && run ioport 113; expect "the refused examples left CMOS cell 72 alone" 171
+# pc-beep: the host measures the tones QEMU recorded from the speaker. A
+# 10-second tone is ended after one; the host finds it about a second long.
+traced 66,67,97 "pc-beep -f 1000" /examples/pc-beep -f 1000 -l 300; expect "pc-beep sounds 1000 Hz" 0
+traced 66,67,97 "pc-beep -f 2000" /examples/pc-beep -f 2000 -l 200 -r 2 -d 300
+expect "pc-beep sounds 2000 Hz twice" 0
+traced none "pc-beep -f 18" /examples/pc-beep -f 18
+[ "$status" = 2 ] && grep -q "^usage: pc-beep " /tmp/err && ok "pc-beep -f 18: too low for the timer" ||
+    fail "pc-beep -f 18: status $status, $(cat /tmp/err)"
+/examples/pc-beep -f 500 -l 10000 &
+pid=$!
+sleep 1
+kill -TERM $pid
+wait $pid
+status=$?
+gate=$(($(port_via_dev 97) & 3))
+[ $status = 143 ] && [ $gate = 0 ] && ok "pc-beep ended by SIGTERM: status 143, speaker off" ||
+    fail "pc-beep ended by SIGTERM: status $status, port 97's gate and data bits $gate"
+
+# lpt-pins against the data register, read back through /dev/port.
+write_via_dev 888 90
+traced 888:219 "lpt-pins set 0 7" /examples/lpt-pins set 0 7; expect "lpt-pins set 0 7" 0
+[ "$(port_via_dev 888)" = 219 ] && ok "D0 and D7 set, the rest kept" || fail "data register $(port_via_dev 888)"
+traced 888:201 "lpt-pins clear 1 4" /examples/lpt-pins clear 1 4; expect "lpt-pins clear 1 4" 0
+[ "$(port_via_dev 888)" = 201 ] && ok "D1 and D4 cleared, the rest kept" || fail "data register $(port_via_dev 888)"
+traced none "lpt-pins show" /examples/lpt-pins show
+[ "$status" = 0 ] && [ "$(sed -n '1p;2p;4p;8p' /tmp/out | tr '\n' ' ')" = "D0 (pin 2) high D1 (pin 3) low D3 (pin 5) high D7 (pin 9) high " ] &&
+    [ "$(wc -l </tmp/out)" = 13 ] && ok "lpt-pins show: the data lines as written" ||
+    fail "lpt-pins show: status $status, $(cat /tmp/out /tmp/err)"
+for args in "set 8" "toggle 1" "clear" "-p 1022 show" "show 1"; do
+    traced none "lpt-pins $args" /examples/lpt-pins $args
+    [ "$status" = 2 ] && grep -q "^usage: lpt-pins " /tmp/err && ok "lpt-pins $args: a usage error" ||
+        fail "lpt-pins $args: status $status, $(cat /tmp/err)"
+done
+[ "$(port_via_dev 888)" = 201 ] && ok "the rejected calls left the data register alone" ||
+    fail "data register $(port_via_dev 888)"
+
 # The same printer once more, from standard input, for the host to count.
 traced 888-890 "lpt-print <FILE" /examples/lpt-print </tmp/text; expect "lpt-print prints standard input" 0
 summary
