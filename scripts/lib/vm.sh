@@ -4,7 +4,7 @@
 # an apt configuration of our own (sources, lists and cache in the VM cache),
 # never through the machine's: no root needed, nothing of the system changed.
 
-VM_PACKAGES="qemu-system-x86 cpio gzip util-linux debian-archive-keyring gpgv"
+VM_PACKAGES="qemu-system-x86 cpio gzip util-linux debian-archive-keyring gpgv mmdebstrap"
 
 # Everything in the cache, in one generation: a new list means a new name.
 # A kernel is named by its architecture and suite (amd64 and i386 alone:
@@ -199,4 +199,34 @@ vm_fetch_all() {
     done
     (cd "$work" && ls debs-*/*.deb) >"$cache/$VM_READY.new" &&
         mv "$cache/$VM_READY.new" "$cache/$VM_READY"
+}
+
+# A real Debian 12 system (systemd, dpkg, debconf, logins) to boot as an
+# initramfs, made once with Debian's own mmdebstrap from the mirror.
+DEBIAN_SYSTEM=debian12-system-1.cpio.gz
+
+fetch_debian_system() {
+    local cache
+    cache=$(vm_cache_dir)
+    vm_check_cache "$cache"
+    [ -s "$cache/$DEBIAN_SYSTEM" ] && return 0
+    exec 9>"$cache/lock"
+    flock 9
+    if [ ! -s "$cache/$DEBIAN_SYSTEM" ]; then
+        step "making a Debian 12 system (once, into $cache)" vm_make_system "$cache"
+    fi
+    exec 9>&-
+}
+
+vm_make_system() {
+    local cache=$1 mirror work
+    mirror=$(vm_debian_mirror) || return 1
+    work=$(mktemp -d "$cache/system.XXXXXX") || return 1
+    # shellcheck disable=SC2064
+    trap "rm -rf '$work'" EXIT
+    mmdebstrap --variant=minbase --include=systemd-sysv,libcap2-bin,debconf,passwd,util-linux \
+        --architectures=amd64 bookworm "$work/root" \
+        "deb [signed-by=$DEBIAN_KEYRING] $mirror bookworm main" || return 1
+    (cd "$work/root" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&
+        [ -s "$work/system.cpio.gz" ] && mv "$work/system.cpio.gz" "$cache/$DEBIAN_SYSTEM"
 }

@@ -15,6 +15,10 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 check "cmake --install puts bin/ioport under the prefix" '[ -x "$scratch/prefix/bin/ioport" ]'
 check "and share/man/man1/ioport.1" '[ -f "$scratch/prefix/share/man/man1/ioport.1" ]'
 check "and the examples" '[ -x "$scratch/prefix/share/doc/$package/examples/lpt-print" ]'
+check "and the licence" '[ -f "$scratch/prefix/share/doc/$package/LICENSE" ]'
+check "and no file for Debian's or Fedora's tools only" \
+    '[ ! -e "$scratch/prefix/share/lintian" ] && [ ! -e "$scratch/prefix/lib/sysusers.d" ] &&
+     [ ! -e "$scratch/prefix/share/doc/$package/copyright" ]'
 
 (cd "$build" && cpack -B "$scratch/package" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; echo "FAIL - cpack"; exit 1; }
 deb=$(ls "$scratch"/package/${package}_*_"$arch".deb 2>/dev/null)
@@ -31,7 +35,11 @@ check "Version is set" '[ -n "$(field Version)" ]'
 check "Maintainer is a name and an address" 'field Maintainer | grep -Eq "^[^<]+ <[^@ ]+@[^> ]+>$"'
 check "Section is utils" '[ "$(field Section)" = utils ]'
 check "Description has a summary and a long text" '[ "$(field Description | wc -l)" -ge 3 ]'
-check "Depends on nothing (static)" '[ -z "$(field Depends)" ]'
+check "Depends on debconf and setcap's package only" '[ "$(field Depends)" = "debconf (>= 0.5) | debconf-2.0, libcap2-bin" ]'
+check "asks its question and sets up access in its maintainer scripts" \
+    '[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr "\n" " ")" = "./config ./control ./md5sums ./postinst ./postrm ./templates " ]'
+check "its question is ioport-byte/group-access, default no" \
+    'dpkg-deb --info "$deb" templates | grep -A2 "^Template: ioport-byte/group-access$" | grep -q "^Default: false$"'
 contents=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }')
 check "holds usr/bin/ioport, executable, owned by root" 'echo "$contents" | grep -q "^-rwxr-xr-x root/root ./usr/bin/ioport$"'
 check "holds the compressed man page" 'echo "$contents" | grep -q " ./usr/share/man/man1/ioport.1.gz$"'
@@ -49,24 +57,36 @@ check "lintian ran and reports no errors (status $status)" '[ $status = 0 ]'
 # The RPM: the same files, checked by rpmlint, installed into a scratch root.
 query() { rpm -qp --queryformat "$1" "$rpm" 2>/dev/null; }
 check "RPM Name, Arch and License" '[ "$(query "%{NAME} %{ARCH} %{LICENSE}")" = "$package $rpm_arch ISC" ]'
-# Regular files only, less lintian's overrides, which mean nothing to rpm.
-files() { awk '/^-/ { print $NF }' | sed 's|^\.||' | grep -v lintian | sort; }
-dpkg-deb -c "$deb" | files >"$scratch/deb-files"
-rpm -qlvp "$rpm" 2>/dev/null | files >"$scratch/rpm-files"
-check "the RPM holds the Debian package's files" 'diff "$scratch/deb-files" "$scratch/rpm-files" >&2'
+# The same files, but for each one's own: Debian's copyright, changelog and
+# lintian override; the RPM's licence and sysusers.d file.
+files() { awk '/^-/ { print $NF }' | sed 's|^\.||' | grep -Ev "$1" | sort; }
+dpkg-deb -c "$deb" | files "/lintian/|/doc/$package/(copyright|changelog.gz)$" >"$scratch/deb-files"
+rpm -qlvp "$rpm" 2>/dev/null | files "^/usr/share/licenses/$package/LICENSE$|^/usr/lib/sysusers.d/$package.conf$" >"$scratch/rpm-files"
+check "the RPM holds the Debian package's files, less Debian's own" 'diff "$scratch/deb-files" "$scratch/rpm-files" >&2'
+attributes=$(query '[%{FILEMODES:perms} %{FILEUSERNAME} %{FILEGROUPNAME} %{FILECAPS} %{FILEFLAGS:fflags} %{FILENAMES}\n]')
+check "the RPM's ioport is root:ioport 0750 with cap_sys_rawio=ep" \
+    'echo "$attributes" | grep -qx -- "-rwxr-x--- root ioport cap_sys_rawio=ep  /usr/bin/ioport"'
+check "its licence is marked as the licence" \
+    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package/LICENSE"'
+check "its sysusers.d file makes the group ioport" \
+    'rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf) &&
+     grep -qx "g ioport -" "$scratch/usr/lib/sysusers.d/$package.conf"'
+check "its changelog is the project's own" \
+    '[ "$(rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p)" = "* Mon Dec 14 2026 ioport developers <ioport@example.org> - $(query %{VERSION})-1" ]'
 rpmlint -c "$here/../../packaging/rpmlint.toml" "$rpm" >"$scratch/rpmlint" 2>&1
 status=$?
 cat "$scratch/rpmlint"
 check "rpmlint ran and reports no errors (status $status)" '[ $status = 0 ] && grep -q " 0 errors" "$scratch/rpmlint"'
-rpm --root "$scratch/root" --dbpath "$scratch/root/rpmdb" --nodeps -i "$rpm" 2>/dev/null
+rpm --root "$scratch/root" --dbpath "$scratch/root/rpmdb" --nodeps --noscripts -i "$rpm" 2>/dev/null
 (cd "$scratch/root" && find usr -type f | sort | sed 's/^/  installed: /')
 check "rpm --root installs the executable and the examples" \
     '[ -x "$scratch/root/usr/bin/ioport" ] && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'
 
 # dpkg and apt, on a scratch root of their own: the host's packages, its
-# dpkg database and its log are never touched. Debian has an unrelated
-# package named ioport: ours must not be named like any package apt knows,
-# and neither an upgrade nor installing that one may remove ours.
+# dpkg database and its log are never touched (the maintainer scripts run
+# on a real Debian system in a VM, label debian-system). Debian has an
+# unrelated package named ioport: ours must not be named like any package
+# apt knows, and neither an upgrade nor installing that one may remove ours.
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     echo "# dpkg and apt checks left out: they need the host's architecture ($arch here)"
     exit $fail
@@ -75,19 +95,21 @@ log_before=$(md5sum /var/log/dpkg.log 2>/dev/null)
 root=$scratch/dpkg-root admin=$scratch/dpkg-root/var/lib/dpkg
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers" && : >"$admin/status" && : >"$admin/available"
 sdpkg() { dpkg --root="$root" --admindir="$admin" --log="$scratch/dpkg.log" --force-not-root "$@"; }
-sapt() { "$@" -o Dir::State::status="$admin/status" -o Debug::NoLocking=1; }
-if sapt apt-cache policy ioport 2>/dev/null | grep Candidate >/dev/null; then
-    check "no package in apt's lists is named $package" '[ -z "$(sapt apt-cache policy $package 2>/dev/null)" ]'
+sdpkg --force-depends --unpack "$deb" >"$scratch/dpkg" 2>&1
+check "dpkg unpacks it into a scratch root" \
+    '[ "$(dpkg-query --admindir="$admin" -W -f="\${Status}" $package 2>/dev/null)" = "install ok unpacked" ] &&
+     [ -x "$root/usr/bin/ioport" ]'
+# apt, with a copy of the host's package list and ours in it as installed.
+{ cat /var/lib/dpkg/status; echo; dpkg-deb -f "$deb" | sed "/^$/d"; echo "Status: install ok installed"; } >"$scratch/status"
+sapt() { "$@" -o Dir::State::status="$scratch/status" -o Debug::NoLocking=1; }
+if apt-cache policy ioport 2>/dev/null | grep Candidate >/dev/null; then
+    check "no package in apt's lists is named $package" \
+        '! apt-cache policy $package 2>/dev/null | grep Candidate >/dev/null'
 fi
-sdpkg -i "$deb" >"$scratch/dpkg" 2>&1
-check "dpkg installs it into a scratch root" \
-    '[ "$(dpkg-query --admindir="$admin" -W -f="\${Status}" $package 2>/dev/null)" = "install ok installed" ] && [ -x "$root/usr/bin/ioport" ]'
 check "apt-get -s upgrade leaves it alone" '! sapt apt-get -s upgrade 2>/dev/null | grep "$package" >/dev/null'
-if sapt apt-cache policy ioport 2>/dev/null | grep Candidate >/dev/null; then
+if apt-cache policy ioport 2>/dev/null | grep Candidate >/dev/null; then
     check "installing Debian's ioport removes nothing of ours" \
         'sapt apt-get -s install ioport >"$scratch/apt" 2>&1 && ! grep "^Remv $package" "$scratch/apt" >/dev/null'
 fi
-sdpkg -r "$package" >/dev/null 2>&1
-check "dpkg removes it again" '[ ! -e "$root/usr/bin/ioport" ]'
 check "the host's dpkg log is as it was" '[ "$(md5sum /var/log/dpkg.log 2>/dev/null)" = "$log_before" ]'
 exit $fail

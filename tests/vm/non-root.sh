@@ -1,31 +1,36 @@
 # SPDX-License-Identifier: ISC
-# The README's non-root set-up, its three commands as written there: the
-# executable belongs to a group, mode 0750, with the one capability
+# The README's non-root set-up after an install from source, its commands
+# as written there: a system group ioport with the user in it; the
+# executable in that group, mode 0750, with the one capability
 # CAP_SYS_RAWIO. A member drives the ports; anyone else cannot even run it;
 # without the capability, or under a parent's no_new_privs, a member gets
 # the run-time error report. Both builds. A capability needs a filesystem
-# with extended attributes: /usr/bin becomes a tmpfs (busybox's links stay
-# in /bin, first on the PATH).
+# with extended attributes: /usr/local/bin is a tmpfs.
 . /guest-lib.sh
 plan 26
-echo 'lpt:x:50:user' >>/etc/group
-# libcap's setcap is a dynamic executable; this takes the README's form.
+# busybox has no groupadd, usermod or libcap's setcap (a dynamic executable):
+# these do what those would, for the README's forms only.
+groupadd() { [ "$*" = "--system ioport" ] && echo 'ioport:x:50:' >>/etc/group; }
+usermod() { [ "$1 $2 $3" = "-a -G ioport" ] && sed -i "s/^ioport:x:50:\$/ioport:x:50:$4/" /etc/group; }
 setcap() { [ "$1" = cap_sys_rawio=ep ] && set_capability "$2"; }
+groupadd --system ioport
+usermod -a -G ioport user
 # As the member, under no_new_privs (set before su: su would take --nnp as
 # its own option).
 as_user_nnp() { setpriv --nnp su -s /bin/sh user -c 'exec "$0" "$@"' "$@"; }
-mount -t tmpfs -o mode=755 tmpfs /usr/bin
+mkdir -p /usr/local/bin
+mount -t tmpfs -o mode=755 tmpfs /usr/local/bin
 for dir in /bin /second; do
     digits=$(cat "$dir/address-digits")
-    tool=/usr/bin/ioport plain=/usr/bin/ioport-plain
-    cp "$dir/ioport" /usr/bin/ioport
-    chgrp lpt /usr/bin/ioport
-    chmod 0750 /usr/bin/ioport
-    setcap cap_sys_rawio=ep /usr/bin/ioport
+    tool=/usr/local/bin/ioport plain=/usr/local/bin/ioport-plain
+    cp "$dir/ioport" /usr/local/bin/ioport
+    chgrp ioport /usr/local/bin/ioport
+    chmod 0750 /usr/local/bin/ioport
+    setcap cap_sys_rawio=ep /usr/local/bin/ioport
     cp "$tool" "$plain" # a copy has no capability
-    chgrp lpt "$plain"
+    chgrp ioport "$plain"
     chmod 0750 "$plain"
-    who="$dir/ioport, set up for group lpt"
+    who="$dir/ioport, set up for group ioport"
     run as_user "$tool";        expect "$who: a member's probe is granted" 0
     run as_user "$tool" 888 77; expect "$who: a member writes port 888" 0
     run as_user "$tool" 888;    expect "$who: and reads it back" 77

@@ -1,0 +1,84 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# Inside a real Debian 12 system (systemd, dpkg, debconf, logins), as root:
+# the Debian package installed with apt, non-root use switched on and off
+# with its debconf question, kept across an upgrade and a reinstall, an
+# administrator's own statoverride respected, and nothing left after purge.
+# The packages are in /test: ioport-byte_*.deb and a newer one in /test/new.
+# A member prints a line with the installed lpt-print; the host reads it
+# from QEMU's parallel port afterwards.
+passed=0 failed=0
+ok() { passed=$((passed + 1)); echo "ok - $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL - $*"; }
+check() { if eval "$2"; then ok "$1"; else fail "$1"; state; fi; }
+state() {
+    echo "# $(stat -c '%U:%G %a' /usr/bin/ioport 2>&1) caps '$(getcap /usr/bin/ioport 2>&1)'" \
+        "override '$(dpkg-statoverride --list /usr/bin/ioport)' group '$(getent group ioport)'"
+    [ ! -s /tmp/err ] || sed 's/^/# err: /' /tmp/err
+}
+# as USER COMMAND: a login shell of USER, as a person gets one.
+as() { runuser -l "$1" -c "$2"; }
+answer() {
+    echo "ioport-byte ioport-byte/group-access boolean $1" | debconf-set-selections &&
+        DEBIAN_FRONTEND=noninteractive dpkg-reconfigure ioport-byte
+}
+mode() { stat -c '%U:%G %a' /usr/bin/ioport; }
+caps() { getcap /usr/bin/ioport | sed 's/^[^ ]* //'; }
+override() { dpkg-statoverride --list /usr/bin/ioport; }
+port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr -d ' '; }
+deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
+export DEBIAN_FRONTEND=noninteractive
+
+echo "1..25"
+useradd --create-home member && useradd --create-home other
+check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
+check "by default root:root 0755, no capability, no override" \
+    '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
+check "root has port access" 'ioport'
+check "an ordinary user has none" 'as member ioport; [ $? = 1 ]'
+
+check "the answer yes is taken" 'answer true >/tmp/reconfigure.log 2>&1'
+check "it made the system group ioport" 'getent group ioport >/dev/null'
+usermod -a -G ioport member
+check "root:ioport 0750 through dpkg-statoverride" \
+    '[ "$(mode)" = "root:ioport 750" ] && [ "$(override)" = "root ioport 750 /usr/bin/ioport" ]'
+check "with cap_sys_rawio=ep" '[ "$(caps)" = "cap_sys_rawio=ep" ]'
+check "a member, logged in again, has port access" 'as member ioport'
+check "a member prints a line with the installed lpt-print" \
+    'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print"'
+ioport 888 33
+check "anyone else cannot even run it, and nothing is written" \
+    '! as other "ioport 888 66" 2>/tmp/err && grep -q "Permission denied" /tmp/err && [ "$(port888)" = 33 ]'
+
+check "an upgrade to a newer version goes through" 'apt-get install -y "$newer" >/tmp/apt.log 2>&1'
+check "and keeps the group access and the capability" \
+    '[ "$(dpkg-query -W -f="\${Version}" ioport-byte)" = "$(dpkg-deb -f "$newer" Version)" ] &&
+     [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport'
+check "a reinstall keeps them too" \
+    'apt-get install -y --reinstall "$newer" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] &&
+     [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport'
+
+# An administrator's own choice: the group lp, mode 0710.
+dpkg-statoverride --remove /usr/bin/ioport
+dpkg-statoverride --update --add root lp 0710 /usr/bin/ioport
+check "with an administrator's override the answer yes still works" 'answer true >/tmp/reconfigure.log 2>&1'
+check "and leaves that override as it was" '[ "$(override)" = "root lp 710 /usr/bin/ioport" ] && [ "$(mode)" = "root:lp 710" ]'
+check "the answer no keeps it as well, and drops the capability" \
+    'answer false >/tmp/reconfigure.log 2>&1 && [ "$(override)" = "root lp 710 /usr/bin/ioport" ] && [ -z "$(caps)" ]'
+dpkg-statoverride --remove /usr/bin/ioport
+chown root:root /usr/bin/ioport && chmod 0755 /usr/bin/ioport
+answer true >/tmp/reconfigure.log 2>&1
+
+check "the answer no takes the access back" 'answer false >/tmp/reconfigure.log 2>&1'
+check "root:root 0755, no capability, no override" \
+    '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
+check "a member has no port access any more" 'as member ioport; [ $? = 1 ]'
+check "and never by setuid" '[ ! -u /usr/bin/ioport ]'
+
+answer true >/tmp/reconfigure.log 2>&1
+check "purge goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
+check "and leaves no file" '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ]'
+check "no override, no group" '[ -z "$(override)" ] && ! getent group ioport >/dev/null'
+check "no debconf answer" '[ -z "$(debconf-show ioport-byte 2>&1 | tee /tmp/err)" ]'
+[ "$failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log; }
+echo "$passed passed, $failed failed"

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
+# Boots a real Debian 12 system (made once with mmdebstrap, booted as an
+# initramfs with systemd as init) holding this build's Debian package and a
+# newer version of it, runs debian-system-guest.sh there as root, and checks
+# its results and, afterwards, what reached the printer.
+# Usage: debian-system.sh BUILD-DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+build=$(cd "$1" && pwd)
+. "$top/scripts/lib/common.sh"
+. "$top/scripts/lib/vm.sh"
+fetch_vm_assets
+fetch_debian_system
+cache=$(vm_cache_dir)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/ioport-system.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# This version, and the same as a newer one for the upgrade.
+extra=$scratch/extra
+mkdir -p "$extra/test/new" "$extra/etc/systemd/system/multi-user.target.wants"
+(cd "$build" && cpack -G DEB -B "$scratch/now" && cpack -G DEB -D CPACK_PACKAGE_VERSION=99.0.0 -B "$scratch/new") \
+    >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; exit 1; }
+cp "$scratch"/now/*.deb "$extra/test/" && cp "$scratch"/new/*.deb "$extra/test/new/"
+cp "$here/debian-system-guest.sh" "$extra/test/run.sh"
+# The test runs once the system is up, writes to the second serial port and
+# powers off. No udev in a minimal system: the consoles' gettys would wait
+# 90 seconds for their devices, so they are masked.
+cat >"$extra/etc/systemd/system/ioport-test.service" <<'UNIT'
+[Unit]
+Description=The package test
+After=multi-user.target
+[Service]
+Type=oneshot
+ExecStart=/bin/sh -c '/bin/sh /test/run.sh >/dev/ttyS1 2>&1; echo "@@@ test ends: $?" >/dev/ttyS1; systemctl poweroff --force --force'
+UNIT
+ln -s ../ioport-test.service "$extra/etc/systemd/system/multi-user.target.wants/ioport-test.service"
+ln -s /dev/null "$extra/etc/systemd/system/serial-getty@ttyS0.service"
+ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
+(cd "$extra" && find . | sort | cpio -o -H newc -R 0:0 --quiet | gzip -1) >"$scratch/extra.cpio.gz"
+cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
+
+timeout 600 qemu-system-x86_64 -nodefaults -no-user-config -machine pc -m 1536M -display none -monitor none \
+    -serial "file:$scratch/console" -serial "file:$scratch/results" -parallel "file:$scratch/printer" \
+    -no-reboot -kernel "$cache/vmlinuz-amd64" -initrd "$scratch/initrd.gz" \
+    -append "console=ttyS0 panic=-1 quiet rdinit=/lib/systemd/systemd" </dev/null ||
+    { echo "qemu failed or timed out" >&2; tail -40 "$scratch/console" >&2; exit 1; }
+
+tr -d '\r' <"$scratch/results" | tee "$scratch/output"
+fail=0
+check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+planned=$(sed -n 's/^1\.\.\([0-9][0-9]*\)$/\1/p' "$scratch/output")
+check "the guest ran to its end, every one of its ${planned:-?} planned cases ok" \
+    '[ -n "$planned" ] && grep -qx "@@@ test ends: 0" "$scratch/output" &&
+     [ "$(grep -c "^ok - " "$scratch/output")" = "$planned" ] && ! grep -q "^FAIL - " "$scratch/output"'
+printf 'Hello from a member of the group ioport.\n' >"$scratch/printed"
+check "the printer received the member's line, and nothing else" 'cmp "$scratch/printed" "$scratch/printer"'
+[ $fail = 0 ] || tail -30 "$scratch/console" | sed 's/^/# /'
+exit $fail
