@@ -17,16 +17,17 @@ printf 'Hello, printer!\nSecond line.\nHello, printer!\nSecond line.\n' >"$scrat
 printf 'Hello over the serial line\n' >"$scratch/sent"
 check "the printer received both print jobs, byte for byte" 'cmp "$scratch/printed" "$scratch/printer"'
 check "the serial line received the line, byte for byte" 'cmp "$scratch/sent" "$scratch/serial"'
-# pc-beep: 1000 Hz for 300 ms, 2000 Hz twice for 200 ms, then 500 Hz asked
-# for 10 seconds and ended after one. A tone lasts a little longer than
-# asked: the guest's calls around the pause take time too.
+# pc-beep: 1000 Hz for 300 ms, 2000 Hz twice for 200 ms (one 400 ms tone in
+# the recording, which holds no silence), then 500 Hz asked for 10 seconds
+# and ended after one. A tone lasts a little longer than asked: the guest's
+# calls around the pause take time too.
 "$3" "$scratch/speaker.wav" >"$scratch/tones"
 cat "$scratch/tones"
 tone() { sed -n "$1p" "$scratch/tones" | awk -v hz="$2" -v low="$3" -v high="$4" \
     '{ exit !($1 >= hz * 0.98 && $1 <= hz * 1.02 && $2 >= low && $2 <= high) }'; }
-check "four tones, no more" '[ "$(wc -l <"$scratch/tones")" = 4 ]'
+check "three tones, no more" '[ "$(wc -l <"$scratch/tones")" = 3 ]'
 check "1000 Hz within 2%, for 300 ms" 'tone 1 1000 290 600'
-check "2000 Hz within 2%, for 200 ms, twice" 'tone 2 2000 190 500 && tone 3 2000 190 500'
-check "500 Hz, silent within half a second of SIGTERM" 'tone 4 500 900 1500'
+check "2000 Hz within 2%, for 200 ms twice" 'tone 2 2000 380 900'
+check "500 Hz, silent within half a second of SIGTERM" 'tone 3 500 900 1500'
 [ $fail = 0 ] || { echo "printer:"; od -c "$scratch/printer" | head; echo "serial:"; od -c "$scratch/serial" | head; }
 exit $fail

@@ -66,8 +66,13 @@ int main(int argumentCount, char** arguments)
     for (size_t i = 1; i < samples.size(); ++i)
         if (samples[i - 1] < middle && samples[i] >= middle)
             rises.push_back(i);
-    // Runs of periods of one length.
+    // Runs of periods of one length; a run as long as the last one's joins it.
     size_t first = 0;
+    double lastHertz = 0, lastSeconds = 0;
+    auto print = [&]() {
+        if (lastSeconds > 0)
+            printf("%.0f %.0f\n", lastHertz, lastSeconds * 1000);
+    };
     for (size_t i = 1; i <= rises.size(); ++i) {
         bool ends = i == rises.size() || i + 1 == rises.size();
         if (!ends && i > first + 1) {
@@ -81,10 +86,17 @@ int main(int argumentCount, char** arguments)
         size_t last = i < rises.size() ? i : rises.size() - 1;
         if (last > first) {
             double seconds = double(rises[last] - rises[first]) / rate;
-            if (seconds >= 0.02)
-                printf("%.0f %.0f\n", (last - first) / seconds, seconds * 1000);
+            double hertz = (last - first) / seconds;
+            if (seconds >= 0.02 && hertz > lastHertz * 0.98 && hertz < lastHertz * 1.02) {
+                lastSeconds += seconds;
+            } else if (seconds >= 0.02) {
+                print();
+                lastHertz = hertz;
+                lastSeconds = seconds;
+            }
         }
         first = last;
     }
+    print();
     return 0;
 }

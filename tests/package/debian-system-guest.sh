@@ -29,7 +29,7 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-echo "1..25"
+echo "1..26"
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
@@ -74,6 +74,17 @@ check "root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
 check "a member has no port access any more" 'as member ioport; [ $? = 1 ]'
 check "and never by setuid" '[ ! -u /usr/bin/ioport ]'
+
+# A filesystem without extended attributes refuses the capability: a
+# setcap early on dpkg's PATH that fails as it would there.
+printf '#!/bin/sh\necho "Failed to set capabilities on file: Operation not supported" >&2\nexit 1\n' \
+    >/usr/local/sbin/setcap
+chmod 755 /usr/local/sbin/setcap
+answer true >/tmp/reconfigure.log 2>&1
+check "where setcap fails, the answer yes says so and leaves the program root's" \
+    'grep -q "^ioport-byte: setcap failed" /tmp/reconfigure.log && [ "$(mode)" = "root:root 755" ] &&
+     [ -z "$(caps)" ] && [ -z "$(override)" ] && { as member ioport; [ $? = 1 ]; }'
+rm /usr/local/sbin/setcap
 
 answer true >/tmp/reconfigure.log 2>&1
 check "purge goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
