@@ -191,18 +191,22 @@ CASES
 -f 1193182 -l 1|97;67 182;66 1;66 0;97 51;97 48;
 -f 19 -l 1|97;67 182;66 79;66 245;97 51;97 48;
 CASES
-    # A long tone ended by SIGTERM: silent at once, not after the tone.
-    fresh
-    echo 51 >"$FAKE/read-97"
-    $shell "$examples/pc-beep" -l 20000 >"$FAKE/out" 2>"$FAKE/err" &
-    pid=$!
-    while ! grep -q "^97 51$" "$FAKE/log"; do sleep 0.05; done
-    started=$(date +%s)
-    kill -TERM $pid
-    wait $pid
-    status=$?
-    check "pc-beep ended by SIGTERM: status 143 within 3 seconds, speaker off, other bits kept" \
-        '[ $status = 143 ] && [ $(($(date +%s) - started)) -le 3 ] && [ "$(tail -n 1 "$FAKE/log")" = "97 48" ]'
+    # A long tone ended by SIGTERM, or SIGINT as Ctrl-C sends it: silent at
+    # once, not after the tone. (A background job of a script starts with
+    # SIGINT ignored, which no trap can undo: env gives it back its default.)
+    for case in TERM:143 INT:130; do
+        fresh
+        echo 51 >"$FAKE/read-97"
+        env --default-signal=INT $shell "$examples/pc-beep" -l 20000 >"$FAKE/out" 2>"$FAKE/err" &
+        pid=$!
+        while ! grep -q "^97 51$" "$FAKE/log"; do sleep 0.05; done
+        started=$(date +%s)
+        kill -"${case%:*}" $pid
+        wait $pid
+        status=$?
+        check "pc-beep ended by SIG${case%:*}: status ${case#*:} within 3 seconds, speaker off, other bits kept" \
+            '[ $status = ${case#*:} ] && [ $(($(date +%s) - started)) -le 3 ] && [ "$(tail -n 1 "$FAKE/log")" = "97 48" ]'
+    done
 
     # lpt-pins: the data register read, written back with only the named
     # bits changed, read back; show reads the data and status registers.
