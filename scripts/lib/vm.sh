@@ -133,20 +133,22 @@ vm_fetch_suite() {
     done
 }
 
-# vm_unpack DEB INTO PATTERN...: copies the one file of the package that
-# matches a pattern to INTO; fails if there is not exactly one.
+# vm_unpack DEB INTO PATTERN...: copies the one regular file of the package
+# that matches a pattern to INTO; fails if there is not exactly one. One
+# pass through the package: tar complains of a pattern that matched
+# nothing, so what counts is what it extracted.
 vm_unpack() {
-    local deb=$1 into=$2 found
+    local deb=$1 into=$2 dir found status=1
     shift 2
     [ -f "$deb" ] || return 1
-    found=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | while read -r path; do
-        for pattern in "$@"; do
-            # shellcheck disable=SC2254
-            case $path in $pattern) echo "$path" ;; esac
-        done
-    done)
-    [ -n "$found" ] && [ "$(echo "$found" | wc -l)" = 1 ] || return 1
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO "$found" >"$into" && [ -s "$into" ]
+    dir=$(mktemp -d "$(dirname "$into")/unpack.XXXXXX") || return 1
+    dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$dir" --wildcards "$@" 2>/dev/null || true
+    found=$(find "$dir" -type f)
+    if [ -n "$found" ] && [ "$(echo "$found" | wc -l)" = 1 ] && mv "$found" "$into" && [ -s "$into" ]; then
+        status=0
+    fi
+    rm -rf "$dir"
+    return $status
 }
 
 # vm_assets_ready CACHE: the ready marker is there and so is every asset.
@@ -158,21 +160,25 @@ vm_assets_ready() {
     done
 }
 
-# fetch_vm_assets: leaves the files of VM_ASSETS in the cache, fetched once,
-# under a lock so that VM tests started together on an empty cache wait for
-# one fetch, and moved into place only when whole.
-fetch_vm_assets() {
-    local cache
+# vm_once READY TEXT MAKE: unless READY CACHE holds, runs MAKE CACHE as a
+# step, under the cache's lock, so that VM tests started together on an
+# empty cache wait for one run of it. MAKE moves its results into place
+# only when they are whole.
+vm_once() {
+    local ready=$1 text=$2 make=$3 cache
     cache=$(vm_cache_dir)
     vm_check_cache "$cache"
-    vm_assets_ready "$cache" && return 0
+    "$ready" "$cache" && return 0
     exec 9>"$cache/lock"
     flock 9
-    if ! vm_assets_ready "$cache"; then
-        step "fetching Debian's kernels and busybox (once, into $cache)" vm_fetch_all "$cache"
+    if ! "$ready" "$cache"; then
+        step "$text (once, into $cache)" "$make" "$cache"
     fi
     exec 9>&-
 }
+
+# fetch_vm_assets: leaves the files of VM_ASSETS in the cache.
+fetch_vm_assets() { vm_once vm_assets_ready "fetching Debian's kernels and busybox" vm_fetch_all; }
 
 vm_fetch_all() {
     local cache=$1 mirror work asset
@@ -205,18 +211,8 @@ vm_fetch_all() {
 # initramfs, made once with Debian's own mmdebstrap from the mirror.
 DEBIAN_SYSTEM=debian12-system-1.cpio.gz
 
-fetch_debian_system() {
-    local cache
-    cache=$(vm_cache_dir)
-    vm_check_cache "$cache"
-    [ -s "$cache/$DEBIAN_SYSTEM" ] && return 0
-    exec 9>"$cache/lock"
-    flock 9
-    if [ ! -s "$cache/$DEBIAN_SYSTEM" ]; then
-        step "making a Debian 12 system (once, into $cache)" vm_make_system "$cache"
-    fi
-    exec 9>&-
-}
+fetch_debian_system() { vm_once vm_system_ready "making a Debian 12 system" vm_make_system; }
+vm_system_ready() { [ -s "$1/$DEBIAN_SYSTEM" ]; }
 
 vm_make_system() {
     local cache=$1 mirror work

@@ -105,8 +105,7 @@ traced() {
     echo "@@@ writes $traces $1 $2"
     shift 2
     write_via_dev 928 $((traces % 256))
-    "$@" >/tmp/out 2>/tmp/err
-    status=$?
+    run "$@"
     write_via_dev 928 $((traces % 256))
 }
 
