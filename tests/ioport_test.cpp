@@ -75,6 +75,36 @@ TEST(Probe, RefusedEndsWithOneAndWritesNothing)
     EXPECT_EQ(outcome.err, "");
 }
 
+// Kernels refuse in different words: EPERM without the capability, ENOSYS
+// where ioperm is not built in (this host), EINVAL. The probe must read each
+// as 1, and only success as 0; strace gives each answer.
+struct ProbeAnswer {
+    std::string inject;
+    int status;
+};
+
+const ProbeAnswer ProbeAnswers[] = {
+    {"error=EPERM", 1}, {"error=ENOSYS", 1}, {"error=EINVAL", 1}, {"error=EIO", 1}, {"retval=0", 0},
+};
+
+void PrintTo(const ProbeAnswer& c, std::ostream* out) { *out << c.inject; }
+
+class ProbeAnswerTest : public testing::TestWithParam<ProbeAnswer> {};
+
+TEST_P(ProbeAnswerTest, OnlySuccessIsZero)
+{
+    if (Emulated())
+        GTEST_SKIP() << "strace would see the emulator, which answers for ioperm itself";
+    Outcome outcome = RunProgram({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=ioperm", "-e",
+                                  "inject=ioperm:" + GetParam().inject, ExecutableFrom("IOPORT_EXECUTABLE")},
+                                 Invocation());
+    EXPECT_EQ(outcome.status, GetParam().status);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProbeAnswerTest, testing::ValuesIn(ProbeAnswers));
+
 // Without access the port instruction itself is refused: run-time error 216,
 // reported with addresses inside the tool's own code.
 const std::vector<std::string> RefusedCases[] = {

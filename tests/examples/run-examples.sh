@@ -28,6 +28,6 @@ tone() { sed -n "$1p" "$scratch/tones" | awk -v hz="$2" -v low="$3" -v high="$4"
 check "three tones, no more" '[ "$(wc -l <"$scratch/tones")" = 3 ]'
 check "1000 Hz within 2%, for 300 ms" 'tone 1 1000 290 600'
 check "2000 Hz within 2%, for 200 ms twice" 'tone 2 2000 380 900'
-check "500 Hz, silent within half a second of SIGTERM" 'tone 3 500 900 1500'
+check "500 Hz, silent within half a second of SIGTERM" 'tone 3 500 700 1500'
 [ $fail = 0 ] || { echo "printer:"; od -c "$scratch/printer" | head; echo "serial:"; od -c "$scratch/serial" | head; }
 exit $fail

@@ -1,16 +1,23 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Installs a build tree into a scratch prefix and packs it as a Debian and an
-# RPM package, then checks all three; for the host's own architecture, also
-# installs the Debian package into a scratch root and asks apt what an
-# upgrade would do to it. Usage: check-package.sh BUILD-DIR DEB-ARCH RPM-ARCH
-build=$1 arch=$2 rpm_arch=$3 package=ioport-byte
+# deb: installs a build tree into a scratch prefix and packs it as a Debian
+# package, then checks both; for the host's own architecture, also installs
+# the package into a scratch root and asks apt what an upgrade would do to
+# it. rpm: packs the RPM beside it and checks it; status 77 (skipped) where
+# rpmbuild is missing. Usage: check-package.sh BUILD-DIR DEB-ARCH RPM-ARCH deb|rpm
+build=$1 arch=$2 rpm_arch=$3 kind=$4 package=ioport-byte
 here=$(cd "$(dirname "$0")" && pwd)
 fail=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 
+if [ "$kind" = rpm ] && ! command -v rpmbuild >/dev/null; then
+    echo "# skipped: no rpmbuild here (Debian's package rpm has it)"
+    exit 77
+fi
+
+if [ "$kind" = deb ]; then
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 check "cmake --install puts bin/ioport under the prefix" '[ -x "$scratch/prefix/bin/ioport" ]'
 check "and share/man/man1/ioport.1" '[ -f "$scratch/prefix/share/man/man1/ioport.1" ]'
@@ -20,13 +27,22 @@ check "and no file for Debian's or Fedora's tools only" \
     '[ ! -e "$scratch/prefix/share/lintian" ] && [ ! -e "$scratch/prefix/lib/sysusers.d" ] &&
      [ ! -e "$scratch/prefix/share/doc/$package/copyright" ]'
 
-(cd "$build" && cpack -B "$scratch/package" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; echo "FAIL - cpack"; exit 1; }
-deb=$(ls "$scratch"/package/${package}_*_"$arch".deb 2>/dev/null)
-rpm=$(ls "$scratch"/package/$package-*."$rpm_arch".rpm 2>/dev/null)
-check "cpack makes ${package}_VERSION_$arch.deb" '[ -f "$deb" ]'
-check "and $package-VERSION-1.$rpm_arch.rpm" '[ -f "$rpm" ]'
-[ -f "$deb" ] && [ -f "$rpm" ] || exit 1
+fi
 
+generators=DEB
+[ "$kind" = rpm ] && generators="DEB;RPM"
+(cd "$build" && cpack -G "$generators" -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
+    { cat "$scratch/cpack.log"; echo "FAIL - cpack"; exit 1; }
+deb=$(ls "$scratch"/package/${package}_*_"$arch".deb 2>/dev/null)
+check "cpack makes ${package}_VERSION_$arch.deb" '[ -f "$deb" ]'
+[ -f "$deb" ] || exit 1
+if [ "$kind" = rpm ]; then
+    rpm=$(ls "$scratch"/package/$package-*."$rpm_arch".rpm 2>/dev/null)
+    check "and $package-VERSION-1.$rpm_arch.rpm" '[ -f "$rpm" ]'
+    [ -f "$rpm" ] || exit 1
+fi
+
+if [ "$kind" = deb ]; then
 # The Debian package.
 field() { dpkg-deb -f "$deb" "$1"; }
 check "Package is $package" '[ "$(field Package)" = $package ]'
@@ -54,7 +70,10 @@ status=$?
 cat "$scratch/lintian"
 check "lintian ran and reports no errors (status $status)" '[ $status = 0 ]'
 
+fi
+
 # The RPM: the same files, checked by rpmlint, installed into a scratch root.
+if [ "$kind" = rpm ]; then
 query() { rpm -qp --queryformat "$1" "$rpm" 2>/dev/null; }
 check "RPM Name, Arch and License" '[ "$(query "%{NAME} %{ARCH} %{LICENSE}")" = "$package $rpm_arch ISC" ]'
 # The same files, but for each one's own: Debian's copyright, changelog and
@@ -82,6 +101,9 @@ rpm --root "$scratch/root" --dbpath "$scratch/root/rpmdb" --nodeps --noscripts -
 check "rpm --root installs the executable and the examples" \
     '[ -x "$scratch/root/usr/bin/ioport" ] && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'
 
+exit $fail
+fi
+
 # dpkg and apt, on a scratch root of their own: the host's packages, its
 # dpkg database and its log are never touched (the maintainer scripts run
 # on a real Debian system in a VM, label debian-system). Debian has an
@@ -102,12 +124,18 @@ check "dpkg unpacks it into a scratch root" \
 # apt, with a copy of the host's package list and ours in it as installed.
 { cat /var/lib/dpkg/status; echo; dpkg-deb -f "$deb" | sed "/^$/d"; echo "Status: install ok installed"; } >"$scratch/status"
 sapt() { "$@" -o Dir::State::status="$scratch/status" -o Debug::NoLocking=1; }
-if apt-cache policy ioport 2>/dev/null | grep Candidate >/dev/null; then
-    check "no package in apt's lists is named $package" \
-        '! apt-cache policy $package 2>/dev/null | grep Candidate >/dev/null'
+# Whether apt's lists offer the package: asked with an empty dpkg status, so
+# that what the host has installed, or once had (state rc), does not count.
+: >"$scratch/empty-status"
+offered() {
+    apt-cache -o Dir::State::status="$scratch/empty-status" policy "$1" 2>/dev/null |
+        grep "Candidate: [^(]" >/dev/null
+}
+if offered ioport; then
+    check "no package in apt's lists is named $package" '! offered $package'
 fi
 check "apt-get -s upgrade leaves it alone" '! sapt apt-get -s upgrade 2>/dev/null | grep "$package" >/dev/null'
-if apt-cache policy ioport 2>/dev/null | grep Candidate >/dev/null; then
+if offered ioport; then
     check "installing Debian's ioport removes nothing of ours" \
         'sapt apt-get -s install ioport >"$scratch/apt" 2>&1 && ! grep "^Remv $package" "$scratch/apt" >/dev/null'
 fi

@@ -234,4 +234,22 @@ TEST(OutsideSignal, TerminateKeepsItsDefault)
     EXPECT_EQ(outcome.err, "");
 }
 
+// A write to standard error may take only part of the report; the rest must
+// follow, once. strace makes the first write short: it answers 10 without
+// writing anything, so exactly the bytes after the tenth must arrive.
+TEST(ShortWrite, TheRestOfTheReportFollowsOnce)
+{
+    if (Emulated())
+        GTEST_SKIP() << "strace would see the emulator's writes, not the program's";
+    Outcome whole = RunTool({"888"});
+    ASSERT_GT(whole.err.size(), 10u);
+    Invocation invocation;
+    invocation.arguments = {"888"};
+    Outcome cut = RunProgram({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                              "inject=write:retval=10:when=1", ExecutableFrom("IOPORT_EXECUTABLE")},
+                             invocation);
+    EXPECT_EQ(cut.status, 216);
+    EXPECT_EQ(cut.err, whole.err.substr(10));
+}
+
 } // namespace

@@ -13,14 +13,17 @@ traced 888-890 "lpt-print FILE" /examples/lpt-print /tmp/text; expect "lpt-print
 traced 760-767 "serial-send" /examples/serial-send -s 9600 Hello over the serial line
 expect "serial-send sends as root" 0
 
+# The kernel's RTC read just before and just after: however slowly the
+# emulated guest runs, the reading must lie between them.
+before=$(cat /sys/class/rtc/rtc0/since_epoch)
 traced 112-112 "rtc-read" /examples/rtc-read
+after=$(cat /sys/class/rtc/rtc0/since_epoch)
 clock=$(cat /tmp/out)
-rtc=$(cat /sys/class/rtc/rtc0/since_epoch)
 seconds=$(date -u -D '%Y-%m-%dT%H:%M:%S' -d "$clock" +%s 2>/dev/null)
-if [ "$status" = 0 ] && [ -n "$seconds" ] && [ $((seconds - rtc)) -le 2 ] && [ $((rtc - seconds)) -le 2 ]; then
-    ok "rtc-read says $clock, the kernel's RTC $rtc: within 2 seconds"
+if [ "$status" = 0 ] && [ -n "$seconds" ] && [ "$seconds" -ge "$before" ] && [ "$seconds" -le "$after" ]; then
+    ok "rtc-read says $clock, the kernel's RTC $before to $after"
 else
-    fail "rtc-read: status $status, '$clock' ($seconds), the kernel's RTC $rtc, $(cat /tmp/err)"
+    fail "rtc-read: status $status, '$clock' ($seconds), the kernel's RTC $before to $after, $(cat /tmp/err)"
 fi
 
 run ioport 112 72 && run ioport 113 171
