@@ -11,7 +11,7 @@
 #include "arch/syscall.h"
 #include "decimal.h"
 #include "port.h"
-#include "runtime/runtime.h"
+#include "runtime/program.h"
 
 int PortNumber;
 int ByteValue;

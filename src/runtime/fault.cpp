@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: ISC
-// Fault catching: turns a processor fault into a call of RaiseRunError.
+// Fault catching: turns a processor fault into a run-time error, recorded
+// and then ended through the end start-up handed in.
 #include "runtime.h"
 
 #include "../arch/context.h"
 #include "../arch/syscall.h"
 
-// Where a signal handler returns, in each width's entry.S: rt_sigreturn puts
-// back the (possibly rewritten) interrupted context. Our own, not the vDSO's:
-// a kernel booted with vdso=0 or vdso32=0 maps none for an i386 process,
-// which would then return to code on the non-executable stack.
-extern "C" void RestoreAfterSignal();
+// Where a caught fault resumes, as if called, with its arguments in the
+// registers RunErrorRoutine names (context.h).
+[[noreturn]] RUN_ERROR_ABI void RaiseRunError(unsigned short number, unsigned long address,
+                                              unsigned long frame);
 
 namespace {
+
+EndRoutine EndAfterFault;
 
 const unsigned short AccessViolation = 216;
 const unsigned short BusError = 214;
@@ -29,14 +31,6 @@ const unsigned UnderflowFlag = 16;
 const unsigned PrecisionFlag = 32;
 const unsigned StackFaultFlag = 64;
 const unsigned ExceptionFlags = 0xff;
-
-// The layout rt_sigaction takes, which is not the C library's.
-struct KernelSignalAction {
-    void (*handler)(int, void*, void*);
-    unsigned long flags;
-    void (*restorer)();
-    unsigned long long mask;
-};
 
 unsigned short FloatingPointError(unsigned flags)
 {
@@ -88,15 +82,24 @@ void CatchFault(int signal, void*, void* interrupted)
         return;
     // Nothing is written or ended here: the report is written by ordinary
     // code once the handler has returned and the signal frame is spent.
-    ResumeIn(context, reinterpret_cast<void (*)()>(RaiseRunError), number,
-             InterruptedAddress(context), InterruptedFrame(context));
+    ResumeIn(context, RaiseRunError, number, InterruptedAddress(context), InterruptedFrame(context));
 }
 
 } // namespace
 
-void InstallFaultHandlers()
+void RaiseRunError(unsigned short number, unsigned long address, unsigned long frame)
 {
+    RecordRunError(number, address, frame);
+    EndAfterFault(number);
+}
+
+void InstallFaultHandlers(EndRoutine end)
+{
+    EndAfterFault = end;
     const int signals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
+    // Our own restorer, not the vDSO's: a kernel booted with vdso=0 or
+    // vdso32=0 maps none for an i386 process, which would then return to
+    // code on the non-executable stack.
     KernelSignalAction action = {CatchFault, SA_SIGINFO | SA_RESTORER,
                                  RestoreAfterSignal, 0};
     unsigned long long faults = 0;

@@ -10,10 +10,13 @@
 
 #include "../arch/syscall.h"
 
+#include <asm/ioctls.h>
+
+unsigned long StackTop;
+
 namespace {
 
 const unsigned long WordSize = sizeof(unsigned long);
-const unsigned long TerminalQuery = 0x5401; // TCGETS
 // Call lines at most, after the line of the faulting instruction: a terminal
 // gets a screenful, anything else the walk of a deep recursion.
 const unsigned TerminalCallLines = 9;
@@ -73,7 +76,7 @@ void AppendAddressLine(unsigned long address)
 bool StandardErrorIsTerminal()
 {
     unsigned char settings[64];
-    return SystemCall(__NR_ioctl, StandardError, static_cast<long>(TerminalQuery),
+    return SystemCall(__NR_ioctl, StandardError, TCGETS,
                       reinterpret_cast<long>(settings)) == 0;
 }
 
@@ -122,10 +125,9 @@ void WriteRunErrorReport()
     WriteToStandardError(Report, ReportLength);
 }
 
-void RaiseRunError(unsigned short number, unsigned long address, unsigned long frame)
+void RecordRunError(unsigned short number, unsigned long address, unsigned long frame)
 {
     ErrorNumber = number;
     ErrorAddress = address;
     ErrorFrame = frame;
-    EndProcess(number);
 }

@@ -4,12 +4,10 @@
 
 #include "../arch/syscall.h"
 
-unsigned long StackTop;
-
 extern "C" void Start(long wordCount, char** words, void* stackTop)
 {
     StackTop = reinterpret_cast<unsigned long>(stackTop);
-    InstallFaultHandlers();
+    InstallFaultHandlers(EndProcess);
     // A command line without even a command name (execve with an empty
     // vector) counts as no argument: Main never reads past the count.
     EndProcess(Main(static_cast<int>(wordCount) - 1, words + 1));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-#include "runtime.h"
+#include "program.h"
 
 #include "../arch/syscall.h"
 

@@ -8,9 +8,6 @@
 
 #include <asm/signal.h>
 
-// The fault handlers' return, in entry.S.
-extern "C" void RestoreAfterSignal();
-
 namespace {
 
 bool Same(const char* a, const char* b)
@@ -131,12 +128,6 @@ __attribute__((noinline)) void FaultWithFrame(unsigned long frame)
 #endif
 }
 
-// The layout rt_sigaction reads back on either width.
-struct KernelSignalAction {
-    unsigned long handler, flags, restorer;
-    unsigned long long mask;
-};
-
 void AppendHex(char* at, unsigned long long value, int digits)
 {
     for (int i = 0; i < digits; ++i)
@@ -154,7 +145,7 @@ void PrintSignalState()
     for (int signal = 1; signal <= 64; ++signal) {
         KernelSignalAction action = {};
         if (SystemCall(__NR_rt_sigaction, signal, 0, reinterpret_cast<long>(&action), 8) == 0 &&
-            action.handler == 1) // SIG_IGN
+            reinterpret_cast<unsigned long>(action.handler) == 1) // SIG_IGN
             ignored |= 1ULL << (signal - 1);
     }
     char line[] = "blocked ################ ignored ################\n";
@@ -165,7 +156,7 @@ void PrintSignalState()
     for (int signal : faults) {
         KernelSignalAction action = {};
         SystemCall(__NR_rt_sigaction, signal, 0, reinterpret_cast<long>(&action), 8);
-        const bool ours = action.restorer == reinterpret_cast<unsigned long>(RestoreAfterSignal);
+        const bool ours = action.restorer == RestoreAfterSignal;
         char handler[] = "signal ## flags ######## restorer ";
         AppendHex(handler + 7, static_cast<unsigned>(signal), 2);
         AppendHex(handler + 16, action.flags, 8);

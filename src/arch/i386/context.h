@@ -7,6 +7,13 @@
 #include <asm/sigcontext.h>
 #include <asm/ucontext.h>
 
+// The routine a caught fault resumes in takes error number, address and
+// frame in eax, edx and ecx (ResumeIn below), not on the stack: regparm(3).
+// Part of the type, so a routine declared otherwise does not compile.
+#define RUN_ERROR_ABI __attribute__((regparm(3)))
+typedef void(RUN_ERROR_ABI* RunErrorRoutine)(unsigned short number, unsigned long address,
+                                             unsigned long frame);
+
 inline unsigned long InterruptedAddress(const ucontext* context) { return context->uc_mcontext.eip; }
 inline unsigned long InterruptedFrame(const ucontext* context) { return context->uc_mcontext.ebp; }
 
@@ -18,18 +25,18 @@ inline unsigned* FloatingPointStatus(ucontext* context)
     return state != nullptr ? reinterpret_cast<unsigned*>(&state->sw) : nullptr;
 }
 
-inline void ResumeIn(ucontext* context, void (*routine)(), unsigned long first,
-                     unsigned long second, unsigned long third)
+inline void ResumeIn(ucontext* context, RunErrorRoutine routine, unsigned short number,
+                     unsigned long address, unsigned long frame)
 {
-    // The arguments travel in eax, edx and ecx (RaiseRunError is regparm):
-    // the handler writes nothing to the stack, so it cannot overwrite the
-    // signal frame (its saved floating-point state lies just below the
-    // interrupted stack pointer) that the kernel reads back at sigreturn.
+    // The arguments travel in registers: the handler writes nothing to the
+    // stack, so it cannot overwrite the signal frame (its saved floating-point
+    // state lies just below the interrupted stack pointer) that the kernel
+    // reads back at sigreturn.
     sigcontext& registers = context->uc_mcontext;
     registers.eip = reinterpret_cast<unsigned long>(routine);
-    registers.eax = first;
-    registers.edx = second;
-    registers.ecx = third;
+    registers.eax = number;
+    registers.edx = address;
+    registers.ecx = frame;
     // As if called: the return-address slot at esp, and esp + 4 on a
     // 16-byte boundary. The routine never returns.
     registers.esp = (registers.esp & ~15ul) - 4;

@@ -7,6 +7,11 @@
 #include <asm/sigcontext.h>
 #include <asm/ucontext.h>
 
+// The routine a caught fault resumes in, called as the ABI calls anything:
+// error number, address and frame in rdi, rsi and rdx (ResumeIn below).
+#define RUN_ERROR_ABI
+using RunErrorRoutine = void (*)(unsigned short number, unsigned long address, unsigned long frame);
+
 inline unsigned long InterruptedAddress(const ucontext* context) { return context->uc_mcontext.rip; }
 inline unsigned long InterruptedFrame(const ucontext* context) { return context->uc_mcontext.rbp; }
 
@@ -17,16 +22,16 @@ inline unsigned short* FloatingPointStatus(ucontext* context)
     return state != nullptr ? &state->swd : nullptr;
 }
 
-inline void ResumeIn(ucontext* context, void (*routine)(), unsigned long first,
-                     unsigned long second, unsigned long third)
+inline void ResumeIn(ucontext* context, RunErrorRoutine routine, unsigned short number,
+                     unsigned long address, unsigned long frame)
 {
     // The arguments travel in registers: the handler writes nothing to the
     // stack, so it cannot overwrite the signal frame the kernel reads back.
     sigcontext& registers = context->uc_mcontext;
     registers.rip = reinterpret_cast<unsigned long>(routine);
-    registers.rdi = first;
-    registers.rsi = second;
-    registers.rdx = third;
+    registers.rdi = number;
+    registers.rsi = address;
+    registers.rdx = frame;
     // Past the interrupted code's 128-byte red zone, and as if called: the
     // return-address slot at rsp, rsp + 8 on a 16-byte boundary. The routine
     // never returns; its frames take the place of the spent signal frame.

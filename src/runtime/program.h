@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: ISC
+// What a program of this project has instead of a C library: a main routine
+// that the runtime calls, an end, and standard error.
+#pragma once
+
+// Each program defines its main routine. It gets the arguments after the
+// command name: argumentCount of them, arguments[0] the first. The result is
+// the exit status.
+int Main(int argumentCount, char** arguments);
+
+// Ends the process at once with the status (its low eight bits reach the
+// parent), after writing the run-time error report if an error is recorded.
+[[noreturn]] void EndProcess(int status);
+
+// The descriptor of standard error, the only stream any program writes.
+const int StandardError = 2;
+
+// Writes the bytes to standard error, going on after partial writes. A
+// failure is ignored; a pipe without a reader or a file-size limit fails the
+// write instead of raising SIGPIPE or SIGXFSZ, which would change how the
+// process ends.
+void WriteToStandardError(const char* text, unsigned long length);
