@@ -91,6 +91,7 @@ void RaiseRunError(unsigned short number, unsigned long address, unsigned long f
 {
     RecordRunError(number, address, frame);
     EndAfterFault(number);
+    __builtin_unreachable(); // it is EndProcess
 }
 
 void InstallFaultHandlers(EndRoutine end)

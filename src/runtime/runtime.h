@@ -27,7 +27,7 @@ struct KernelSignalAction {
 // numbered run-time error and end the process through end, with the number
 // as status. Start-up hands in the end, so that fault catching need not
 // call back into it.
-typedef void (*EndRoutine)(int status) __attribute__((noreturn));
+using EndRoutine = void (*)(int status);
 void InstallFaultHandlers(EndRoutine end);
 
 // The stack pointer as the kernel handed it to the process entry: no frame
