@@ -209,7 +209,7 @@ vm_fetch_all() {
 
 # A real Debian 12 system (systemd, dpkg, debconf, logins) to boot as an
 # initramfs, made once with Debian's own mmdebstrap from the mirror.
-DEBIAN_SYSTEM=debian12-system-1.cpio.gz
+DEBIAN_SYSTEM=debian12-system-2.cpio.gz
 
 fetch_debian_system() { vm_once vm_system_ready "making a Debian 12 system" vm_make_system; }
 vm_system_ready() { [ -s "$1/$DEBIAN_SYSTEM" ]; }
@@ -220,7 +220,7 @@ vm_make_system() {
     work=$(mktemp -d "$cache/system.XXXXXX") || return 1
     # shellcheck disable=SC2064
     trap "rm -rf '$work'" EXIT
-    mmdebstrap --variant=minbase --include=systemd-sysv,libcap2-bin,debconf,passwd,util-linux \
+    mmdebstrap --variant=minbase --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux \
         --architectures=amd64 bookworm "$work/root" \
         "deb [signed-by=$DEBIAN_KEYRING] $mirror bookworm main" || return 1
     (cd "$work/root" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&

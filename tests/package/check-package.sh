@@ -31,7 +31,11 @@ fi
 
 generators=DEB
 [ "$kind" = rpm ] && generators="DEB;RPM"
-(cd "$build" && cpack -G "$generators" -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
+# Without a Maintainer, cpack makes nothing.
+(cd "$build" && cpack -G DEB -D IOPORT_MAINTAINER= -B "$scratch/unset" >"$scratch/cpack.log" 2>&1)
+check "cpack refuses without a Maintainer, and says so" \
+    '[ -z "$(ls "$scratch/unset"/*.deb 2>/dev/null)" ] && grep -q "Set the packages. Maintainer" "$scratch/cpack.log"'
+(cd "$build" && cpack -G "$generators" -D IOPORT_MAINTAINER="ioport tests <tests@ioport-byte.invalid>" -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
     { cat "$scratch/cpack.log"; echo "FAIL - cpack"; exit 1; }
 deb=$(ls "$scratch"/package/${package}_*_"$arch".deb 2>/dev/null)
 check "cpack makes ${package}_VERSION_$arch.deb" '[ -f "$deb" ]'
@@ -48,10 +52,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "Package is $package" '[ "$(field Package)" = $package ]'
 check "Architecture is $arch" '[ "$(field Architecture)" = "$arch" ]'
 check "Version is set" '[ -n "$(field Version)" ]'
-check "Maintainer is a name and an address" 'field Maintainer | grep -Eq "^[^<]+ <[^@ ]+@[^> ]+>$"'
+check "Maintainer is the one given to cpack" '[ "$(field Maintainer)" = "ioport tests <tests@ioport-byte.invalid>" ]'
+check "no placeholder Homepage" '[ -z "$(field Homepage)" ]'
 check "Section is utils" '[ "$(field Section)" = utils ]'
 check "Description has a summary and a long text" '[ "$(field Description | wc -l)" -ge 3 ]'
-check "Depends on debconf and setcap's package only" '[ "$(field Depends)" = "debconf (>= 0.5) | debconf-2.0, libcap2-bin" ]'
+check "Depends on what its scripts use: addgroup, debconf, setcap" \
+    '[ "$(field Depends)" = "adduser, debconf (>= 0.5) | debconf-2.0, libcap2-bin" ]'
+check "asks its question at priority high, which a plain install shows" \
+    'dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./config | grep -q "^db_input high ioport-byte/group-access"'
 check "asks its question and sets up access in its maintainer scripts" \
     '[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr "\n" " ")" = "./config ./control ./md5sums ./postinst ./postrm ./templates " ]'
 check "its question is ioport-byte/group-access, default no" \
@@ -76,6 +84,9 @@ fi
 if [ "$kind" = rpm ]; then
 query() { rpm -qp --queryformat "$1" "$rpm" 2>/dev/null; }
 check "RPM Name, Arch and License" '[ "$(query "%{NAME} %{ARCH} %{LICENSE}")" = "$package $rpm_arch ISC" ]'
+check "the RPM is not relocatable, has no placeholder URL, and provides its group" \
+    '[ "$(query "%{PREFIXES}")" = "(none)" ] && [ "$(query "%{URL}")" = "(none)" ] &&
+     rpm -qp --provides "$rpm" 2>/dev/null | grep -qx "group(ioport)"'
 # The same files, but for each one's own: Debian's copyright, changelog and
 # lintian override; the RPM's licence and sysusers.d file.
 files() { awk '/^-/ { print $NF }' | sed 's|^\.||' | grep -Ev "$1" | sort; }

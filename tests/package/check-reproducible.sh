@@ -12,7 +12,7 @@ for copy in first second; do
     for preset in i386 x86_64; do
         (cd "$scratch/$copy" && cmake --preset $preset -DIOPORT_HOST_TESTS=OFF >/dev/null &&
             cmake --build --preset $preset >/dev/null &&
-            cd build/$preset && cpack -B "$scratch/packages-$copy" >/dev/null) ||
+            cd build/$preset && cpack -D IOPORT_MAINTAINER="ioport tests <tests@ioport-byte.invalid>" -B "$scratch/packages-$copy" >/dev/null) ||
             { echo "FAIL - building the $copy copy ($preset)"; exit 1; }
     done
 done

@@ -3,7 +3,9 @@
 # Inside a real Debian 12 system (systemd, dpkg, debconf, logins), as root:
 # the Debian package installed with apt, non-root use switched on and off
 # with its debconf question, kept across an upgrade and a reinstall, an
-# administrator's own statoverride respected, and nothing left after purge.
+# administrator's own statoverride respected (nothing changed under it), a
+# purge that leaves the group and never fails, and a user's own group named
+# ioport not taken over.
 # The packages are in /test: ioport-byte_*.deb and a newer one in /test/new.
 # A member prints a line with the installed lpt-print; the host reads it
 # from QEMU's parallel port afterwards.
@@ -29,7 +31,7 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-echo "1..26"
+echo "1..32"
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
@@ -61,12 +63,21 @@ check "a reinstall keeps them too" \
 # An administrator's own choice: the group lp, mode 0710.
 dpkg-statoverride --remove /usr/bin/ioport
 dpkg-statoverride --update --add root lp 0710 /usr/bin/ioport
-check "with an administrator's override the answer yes still works" 'answer true >/tmp/reconfigure.log 2>&1'
-check "and leaves that override as it was" '[ "$(override)" = "root lp 710 /usr/bin/ioport" ] && [ "$(mode)" = "root:lp 710" ]'
-check "the answer no keeps it as well, and drops the capability" \
-    'answer false >/tmp/reconfigure.log 2>&1 && [ "$(override)" = "root lp 710 /usr/bin/ioport" ] && [ -z "$(caps)" ]'
+check "under an administrator's override the answer yes changes nothing, and says so" \
+    'answer true >/tmp/reconfigure.log 2>&1 && grep -q "^ioport-byte: /usr/bin/ioport has an override of your own" /tmp/reconfigure.log &&
+     [ "$(override)" = "root lp 710 /usr/bin/ioport" ] && [ "$(mode)" = "root:lp 710" ]'
+check "nor does the answer no" \
+    'answer false >/tmp/reconfigure.log 2>&1 && [ "$(override)" = "root lp 710 /usr/bin/ioport" ] && [ "$(mode)" = "root:lp 710" ]'
+# A wide one, root:root 0755: the capability must never come with it.
+setcap -r /usr/bin/ioport 2>/dev/null
 dpkg-statoverride --remove /usr/bin/ioport
-chown root:root /usr/bin/ioport && chmod 0755 /usr/bin/ioport
+dpkg-statoverride --update --add root root 0755 /usr/bin/ioport
+check "under a wide override of the administrator's, yes gives no capability" \
+    'answer true >/tmp/reconfigure.log 2>&1 && [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ]'
+check "nor does a reinstall: a user in no group has no port access" \
+    'apt-get install -y --reinstall "$newer" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:root 755" ] &&
+     [ -z "$(caps)" ] && { as other ioport; [ $? = 1 ]; }'
+dpkg-statoverride --remove /usr/bin/ioport
 answer true >/tmp/reconfigure.log 2>&1
 
 check "the answer no takes the access back" 'answer false >/tmp/reconfigure.log 2>&1'
@@ -89,7 +100,31 @@ rm /usr/local/sbin/setcap
 answer true >/tmp/reconfigure.log 2>&1
 check "purge goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
 check "and leaves no file" '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ]'
-check "no override, no group" '[ -z "$(override)" ] && ! getent group ioport >/dev/null'
+check "no override; the group stays, as system groups do" '[ -z "$(override)" ] && getent group ioport >/dev/null'
 check "no debconf answer" '[ -z "$(debconf-show ioport-byte 2>&1 | tee /tmp/err)" ]'
+
+# Purge under an administrator's override that names the group: it stays,
+# and dpkg can still unpack packages afterwards.
+apt-get install -y "$deb" >/tmp/apt.log 2>&1
+dpkg-statoverride --update --add root ioport 0710 /usr/bin/ioport
+check "purge under an administrator's override naming ioport keeps that override" \
+    'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1 && [ "$(override)" = "root ioport 710 /usr/bin/ioport" ]'
+check "and a later install still unpacks" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
+dpkg-statoverride --remove /usr/bin/ioport
+
+# ioport as a user's primary group.
+useradd --gid ioport --no-create-home daemonuser
+check "purge goes through while ioport is a user's primary group" \
+    'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1 && getent group ioport >/dev/null'
+userdel daemonuser
+
+# A user named ioport, with a private group ioport in the users' range.
+groupdel ioport
+useradd --create-home --user-group ioport
+apt-get install -y "$deb" >/tmp/apt.log 2>&1
+check "the answer yes leaves the program root's when ioport is a user's own group, and says why" \
+    'answer true >/tmp/reconfigure.log 2>&1 && grep -q "^ioport-byte: the group ioport (GID [0-9]*) is not a system group" /tmp/reconfigure.log &&
+     [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
+check "and a purge then goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
 [ "$failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log; }
 echo "$passed passed, $failed failed"

@@ -20,7 +20,9 @@ trap 'rm -rf "$scratch"' EXIT
 # This version, and the same as a newer one for the upgrade.
 extra=$scratch/extra
 mkdir -p "$extra/test/new" "$extra/etc/systemd/system/multi-user.target.wants"
-(cd "$build" && cpack -G DEB -B "$scratch/now" && cpack -G DEB -D CPACK_PACKAGE_VERSION=99.0.0 -B "$scratch/new") \
+maintainer="ioport tests <tests@ioport-byte.invalid>"
+(cd "$build" && cpack -G DEB -D IOPORT_MAINTAINER="$maintainer" -B "$scratch/now" &&
+    cpack -G DEB -D IOPORT_MAINTAINER="$maintainer" -D CPACK_PACKAGE_VERSION=99.0.0 -B "$scratch/new") \
     >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; exit 1; }
 cp "$scratch"/now/*.deb "$extra/test/" && cp "$scratch"/new/*.deb "$extra/test/new/"
 cp "$here/debian-system-guest.sh" "$extra/test/run.sh"

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: ISC
-# The README's non-root set-up after an install from source, its commands
-# as written there: a system group ioport with the user in it; the
-# executable in that group, mode 0750, with the one capability
-# CAP_SYS_RAWIO. A member drives the ports; anyone else cannot even run it;
+# The README's non-root set-up: a system group ioport with the user in it;
+# the executable in that group, mode 0750, with the one capability
+# CAP_SYS_RAWIO, the steps `cmake --install` takes with IOPORT_ACCESS_GROUP
+# (cmake/install-access.cmake). A member drives the ports; anyone else cannot even run it;
 # without the capability, or under a parent's no_new_privs, a member gets
 # the run-time error report. Both builds. A capability needs a filesystem
 # with extended attributes: /usr/local/bin is a tmpfs.

@@ -1,0 +1,23 @@
+# SPDX-License-Identifier: ISC
+# Run by `cmake --install` after bin/ioport is in place (${program}): gives
+# it to root:${group}, mode 0750, with CAP_SYS_RAWIO, when a group is named.
+# Any step that fails stops the install with the reason, and leaves the file
+# without the capability: root's alone, or its group's without port access.
+if(group STREQUAL "")
+  return()
+endif()
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE error OUTPUT_QUIET)
+  if(NOT status EQUAL 0)
+    string(STRIP "${error}" error)
+    message(FATAL_ERROR "ioport: ${what} failed (${error}); ${program} has no port access but root's")
+  endif()
+endfunction()
+find_program(setcap NAMES setcap PATHS /usr/sbin /sbin)
+if(NOT setcap)
+  message(FATAL_ERROR "ioport: setcap not found (Debian's libcap2-bin): ${program} has no port access but root's")
+endif()
+run("chown root:${group}" chown root:${group} ${program})
+run("chmod 0750" chmod 0750 ${program})
+run("setcap (does the filesystem hold extended attributes?)" ${setcap} cap_sys_rawio=ep ${program})
+message(STATUS "ioport: ${program} is root:${group} 0750 with cap_sys_rawio=ep")

@@ -1,0 +1,45 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# The README's install from source for non-root use (IOPORT_ACCESS_GROUP),
+# done twice from an unchanged tree, and the README's older set-up by hand
+# followed by a plain install: after every install the program is either
+# root:GROUP 0750 with the capability, or without the capability at all;
+# never executable by others while it carries it. Needs root (chown,
+# setcap) and a scratch folder that holds extended attributes; the tool is
+# never run. Usage: check-source-install.sh SOURCE-DIR
+source=$1
+[ "$(id -u)" = 0 ] || { echo "# skipped: chown and setcap need root"; exit 77; }
+command -v setcap >/dev/null && command -v getcap >/dev/null || { echo "# skipped: no setcap"; exit 77; }
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+: >"$scratch/probe"
+setcap cap_sys_rawio=ep "$scratch/probe" 2>/dev/null || { echo "# skipped: $scratch holds no capabilities"; exit 77; }
+group=root
+getent group adm >/dev/null && group=adm
+fail=0
+check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+program=$scratch/prefix/bin/ioport
+state() { echo "$(stat -c '%U:%G %a' "$program") $(getcap "$program" | awk '{ print $2 }')"; }
+install() { cmake --install "$scratch/tree" --prefix "$scratch/prefix" >"$scratch/log" 2>&1 || cat "$scratch/log"; }
+never_open() { check "$1: never executable by others with the capability ($(state))" \
+    '! { [ $(($(stat -c "0%a" "$program") & 1)) = 1 ] && [ -n "$(getcap "$program")" ]; }'; }
+
+cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 &&
+    cmake --build "$scratch/tree" --target ioport >>"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+for time in first second; do
+    install
+    check "install with IOPORT_ACCESS_GROUP=$group, $time time: root:$group 0750 with the capability" \
+        '[ "$(state)" = "root:$group 750 cap_sys_rawio=ep" ]'
+    never_open "the $time install"
+done
+
+# The set-up done by hand on an install without a group, then the same
+# install again: the capability goes with the mode that guarded it.
+cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP= >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+install
+chgrp $group "$program" && chmod 0750 "$program" && setcap cap_sys_rawio=ep "$program"
+install
+check "a plain install over a set-up by hand: root:root 0755 without the capability" \
+    '[ "$(state)" = "root:root 755 " ]'
+never_open "the plain install"
+exit $fail
