@@ -27,54 +27,56 @@ example() {
 }
 
 for shell in "busybox sh" dash "bash --posix"; do
-    # Usage errors: one line, the usage, on standard error; status 2; no
-    # port call at all.
-    while read -r name args; do
+    # Usage errors: what was wrong and the range, then the usage, on
+    # standard error; status 2; no port call at all.
+    while IFS='|' read -r name args message; do
         fresh
         eval "set -- $args"
         example "$name" "$@" </dev/null
         check "$name $args: a usage error, and no port touched" \
-            '[ $status = 2 ] && [ ! -s "$FAKE/out" ] && [ "$(wc -l <"$FAKE/err")" = 1 ] &&
-             grep -q "^usage: $name " "$FAKE/err" && [ ! -s "$FAKE/log" ]'
+            '[ $status = 2 ] && [ ! -s "$FAKE/out" ] && [ "$(wc -l <"$FAKE/err")" = 2 ] &&
+             [ "$(sed -n 1p "$FAKE/err")" = "$name: $message" ] && sed -n 2p "$FAKE/err" | grep -q "^usage: $name " &&
+             [ ! -s "$FAKE/log" ]'
     done <<'CASES'
-lpt-print -p lpt1
-lpt-print -p 0x378
-lpt-print -p 1022
-lpt-print -p ''
-lpt-print -p -5
-lpt-print -p 99999999999
-lpt-print -t soon
-lpt-print -t 0
-lpt-print -x
-lpt-print -p
-serial-send -p COM2
-serial-send -p 1017
-serial-send -s 7
-serial-send -s 0
-serial-send -s 230400
-serial-send -s 9600x
-serial-send -t 0
-serial-send -z hi
-rtc-read now
-rtc-read -x
-cmos-dump 0 127
-cmos-dump -v
-pc-beep -f 18
-pc-beep -f 0
-pc-beep -f 1193183
-pc-beep -f 440Hz
-pc-beep -l 0
-pc-beep -r 0
-pc-beep -d -1
-pc-beep now
-lpt-pins
-lpt-pins set
-lpt-pins set 8
-lpt-pins set x
-lpt-pins clear -1
-lpt-pins show 1
-lpt-pins toggle 1
-lpt-pins -p 1022 show
+lpt-print|-p lpt1|-p must be a decimal number from 0 to 1021
+lpt-print|-p 0x378|-p must be a decimal number from 0 to 1021
+lpt-print|-p 1022|-p must be from 0 to 1021
+lpt-print|-p ''|-p must be a decimal number from 0 to 1021
+lpt-print|-p -5|-p must be a decimal number from 0 to 1021
+lpt-print|-p 99999999999|-p must be from 0 to 1021
+lpt-print|-t soon|-t must be a decimal number from 1 to 999999999
+lpt-print|-t 0|-t must be from 1 to 999999999
+lpt-print|-x|unknown option
+lpt-print|-p|option -p needs a value
+serial-send|-p COM2|-p must be a decimal number from 0 to 1016
+serial-send|-p 1017|-p must be from 0 to 1016
+serial-send|-s 7|-s must divide 115200 (9600, 19200, 38400, 115200...)
+serial-send|-s 0|-s must be from 2 to 115200
+serial-send|-s 230400|-s must be from 2 to 115200
+serial-send|-s 9600x|-s must be a decimal number from 2 to 115200
+serial-send|-t 0|-t must be from 1 to 999999999
+serial-send|-z hi|unknown option
+rtc-read|now|no operands are taken
+rtc-read|-x|unknown option
+cmos-dump|0 127|no operands are taken
+cmos-dump|-v|unknown option
+pc-beep|-f 18|-f must be from 19 to 795454
+pc-beep|-f 0|-f must be from 19 to 795454
+pc-beep|-f 795455|-f must be from 19 to 795454
+pc-beep|-f 1193182|-f must be from 19 to 795454
+pc-beep|-f 440Hz|-f must be a decimal number from 19 to 795454
+pc-beep|-l 0|-l must be from 1 to 86400000
+pc-beep|-r 0|-r must be from 1 to 999999999
+pc-beep|-d -1|-d must be a decimal number from 0 to 86400000
+pc-beep|now|no operands are taken
+lpt-pins||the command must be set, clear or show
+lpt-pins|set|set needs at least one PIN
+lpt-pins|set 8|PIN must be from 0 to 7
+lpt-pins|set x|PIN must be a decimal number from 0 to 7
+lpt-pins|clear -1|PIN must be a decimal number from 0 to 7
+lpt-pins|show 1|show takes no PIN
+lpt-pins|toggle 1|the command must be set, clear or show
+lpt-pins|-p 1022 show|-p must be from 0 to 1021
 CASES
     for name in lpt-print serial-send rtc-read cmos-dump pc-beep lpt-pins; do
         fresh
@@ -83,12 +85,33 @@ CASES
             '[ $status = 0 ] && grep -q "^usage: $name " "$FAKE/out" && [ ! -s "$FAKE/err" ] && [ ! -s "$FAKE/log" ]'
     done
 
-    # lpt-print: reset, select, then per byte wait, data, strobe pulse.
-    fresh
-    echo 216 >"$FAKE/read-889" # not busy, selected, no error, paper in
-    printf AB >"$FAKE/in" && example lpt-print <"$FAKE/in"
-    check "lpt-print: probe, reset, select, then per byte wait, data, strobe" \
-        '[ "$(calls)" = "888 170;888;890 8;890 12;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;" ]'
+    # lpt-print: select (a reset only if asked: it clears what the printer
+    # still holds of the last job), then per byte wait, data, strobe pulse.
+    while IFS='|' read -r args calls; do
+        fresh
+        echo 216 >"$FAKE/read-889" # not busy, selected, no error, paper in
+        printf AB >"$FAKE/in" && example lpt-print $args <"$FAKE/in"
+        check "lpt-print $args: probe, ${args:+reset, }select, then per byte wait, data, strobe" \
+            '[ $status = 0 ] && [ "$(calls)" = "$calls" ]'
+    done <<'CASES'
+|888 170;888;890 12;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;
+-r|888 170;888;890 8;890 12;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;
+CASES
+    # An input that fails to read, however late: nothing printed, status 1.
+    while IFS='|' read -r name input message; do
+        fresh
+        echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765"
+        case $input in
+        "<&-") $shell "$examples/$name" <&- >"$FAKE/out" 2>"$FAKE/err"; status=$? ;;
+        *) example "$name" "$FAKE/log" "$input" </dev/null ;;
+        esac
+        check "$name: an input that fails to read ($input) ends 1, named, nothing sent" \
+            '[ $status = 1 ] && grep -q "^$name: $message$" "$FAKE/err" && [ ! -s "$FAKE/log" ]'
+    done <<'CASES'
+lpt-print|/proc/self/mem|cannot read the input
+lpt-print|<&-|cannot read standard input
+serial-send|<&-|cannot read standard input
+CASES
     fresh
     echo 216 >"$FAKE/read-889"
     printf 1 >"$FAKE/one" && printf 3 >"$FAKE/three"
@@ -112,18 +135,41 @@ CASES
              [ "$(grep -c "^888 [0-9]" "$FAKE/log")" = 1 ]'
     done <<'CASES'
 88 1 printer busy for 1 seconds (status register 889 reads 88)
+72 1 printer offline for 1 seconds (status register 889 reads 72)
+104 1 printer out of paper for 1 seconds (status register 889 reads 104)
+80 1 printer in error for 1 seconds (status register 889 reads 80)
 248 10 printer is out of paper
 208 10 printer reports an error
+200 10 printer is offline
 CASES
+    # A printer that stays busy is polled with pauses, and given up on once
+    # -t has passed, not before (an upper bound would fail under load).
+    fresh
+    echo 88 >"$FAKE/read-889"
+    read -r start _ </proc/uptime
+    printf A >"$FAKE/in" && example lpt-print -t 1 <"$FAKE/in"
+    read -r end _ </proc/uptime
+    polls=$(grep -c "^889$" "$FAKE/log")
+    check "lpt-print -t 1: gives up after 1 to 3 seconds ($start to $end), polling with pauses ($polls reads)" \
+        '[ $status = 1 ] && awk -v s="$start" -v e="$end" "BEGIN { exit !(e - s >= 1 && e - s < 3) }" &&
+         [ "$polls" -ge 2 ] && [ "$polls" -le 100 ]'
+
 
     # serial-send: the divisor with the latch on, the interrupt enable
     # register only with it off, FIFOs, then each byte once the holding
     # register is empty, and the end once the transmitter is.
-    fresh
-    echo 96 >"$FAKE/read-765" # holding register and transmitter empty
-    example serial-send -s 19200 hi
-    check "serial-send: probe, 8N1 at divisor 6, FIFOs, each byte, the transmitter empty at the end" \
-        '[ $status = 0 ] && [ "$(calls)" = "767 90;767;763 128;760 6;761 0;763 3;761 0;762 7;764 3;765;760 104;765;760 105;765;760 10;765;" ]'
+    # The UART as found: line control 3, interrupts 1, modem control 11,
+    # divisor 12 (the stand-in has no latch: 760 and 761 read the same
+    # either way). It is put back once the last bit has left.
+    for input in words stdin; do
+        fresh
+        echo 96 >"$FAKE/read-765" # holding register and transmitter empty
+        echo 3 >"$FAKE/read-763" && echo 1 >"$FAKE/read-761" && echo 11 >"$FAKE/read-764" && echo 12 >"$FAKE/read-760"
+        echo hi >"$FAKE/in"
+        if [ $input = words ]; then example serial-send -s 19200 hi; else example serial-send -s 19200 <"$FAKE/in"; fi
+        check "serial-send, $input: probe, the UART read, 8N1 at divisor 6, FIFOs, each byte, then the UART as found" \
+            '[ $status = 0 ] && [ "$(calls)" = "767 90;767;763;761;764;763 128;760;761;760 6;761 0;763 3;761 0;762 7;764 3;765;760 104;765;760 105;765;760 10;765;763 128;760 12;761 1;763 3;761 1;764 11;" ]'
+    done
     while read -r register message; do
         fresh
         echo "$register" >"$FAKE/read-765"
@@ -134,6 +180,9 @@ CASES
 0 transmitter full for 1 seconds (line status 0)
 32 transmitter busy for 1 seconds (line status 32)
 CASES
+    check "serial-send: given up, the divisor latch is off and the UART as found" \
+        '[ "$(tail -n 6 "$FAKE/log" | tr "\n" ";")" = "763 128;760 0;761 0;763 0;761 0;764 0;" ]'
+
 
     # rtc-read: register B, seconds, minutes, hours, day, month, year.
     while IFS='|' read -r mode cells want; do
@@ -154,6 +203,8 @@ CASES
 2|89 5 35 19 18 153 25|1999-12-13T23:05:59
 2|89 5 35 19 18 38 33|2126-12-13T23:05:59
 2|89 5 35 19 18 38 170|2026-12-13T23:05:59
+6|59 5 23 13 12 26 21|2126-12-13T23:05:59
+6|59 5 23 13 12 26 170|2026-12-13T23:05:59
 2|90 5 35 19 18 38|rtc-read: the clock at 112/113 gives no valid time
 6|60 5 23 13 12 26|rtc-read: the clock at 112/113 gives no valid time
 2|89 5 36 19 18 38|rtc-read: the clock at 112/113 gives no valid time
@@ -188,7 +239,7 @@ CASES
     done <<'CASES'
 |97;67 182;66 152;66 10;97 51;97 48;
 -f 1000 -l 10 -r 2 -d 10|97;67 182;66 169;66 4;97 51;97 48;97 51;97 48;
--f 1193182 -l 1|97;67 182;66 1;66 0;97 51;97 48;
+-f 795454 -l 1|97;67 182;66 2;66 0;97 51;97 48;
 -f 19 -l 1|97;67 182;66 79;66 245;97 51;97 48;
 CASES
     # A long tone ended by SIGTERM, or SIGINT as Ctrl-C sends it: silent at
@@ -199,7 +250,8 @@ CASES
         echo 51 >"$FAKE/read-97"
         env --default-signal=INT $shell "$examples/pc-beep" -l 20000 >"$FAKE/out" 2>"$FAKE/err" &
         pid=$!
-        while ! grep -q "^97 51$" "$FAKE/log"; do sleep 0.05; done
+        tries=0
+        until grep -q "^97 51$" "$FAKE/log" || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
         started=$(date +%s)
         kill -"${case%:*}" $pid
         wait $pid
@@ -207,6 +259,67 @@ CASES
         check "pc-beep ended by SIG${case%:*}: status ${case#*:} within 3 seconds, speaker off, other bits kept" \
             '[ $status = ${case#*:} ] && [ $(($(date +%s) - started)) -le 3 ] && [ "$(tail -n 1 "$FAKE/log")" = "97 48" ]'
     done
+
+    # Jobs ended midway, by a signal to the script or to its whole process
+    # group (a closed terminal): status 128 + N, no port written once it has
+    # ended, the device left idle. Each runs in a session of its own, with
+    # INT and QUIT at their defaults (a background job of a script starts
+    # with them ignored, which no trap can undo).
+    while IFS='|' read -r name args signal number target started idle; do
+        fresh
+        head -c 3000 /dev/zero | tr '\0' x >"$FAKE/long"
+        echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765" && echo 3 >"$FAKE/read-763" && echo 51 >"$FAKE/read-97"
+        setsid env --default-signal=INT,QUIT $shell "$examples/$name" $args <"$FAKE/long" >"$FAKE/out" 2>"$FAKE/err" &
+        pid=$!
+        tries=0
+        until grep -q "^$started$" "$FAKE/log" || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+        sleep 0.2
+        if [ "$target" = group ]; then /bin/kill -s "$signal" -- -$pid; else kill -s "$signal" $pid; fi
+        wait $pid
+        status=$?
+        ended=$(wc -l <"$FAKE/log")
+        sleep 1.5
+        want=$((number + 128))
+        check "$name ended by SIG$signal to its $target: status $want, then no port written, the device idle" \
+            '[ $status = $want ] && [ "$(wc -l <"$FAKE/log")" = $ended ] && [ "$(tail -n 1 "$FAKE/log")" = "$idle" ]'
+    done <<'CASES'
+lpt-print||TERM|15|process|888 120|890 12
+lpt-print||HUP|1|group|888 120|890 12
+lpt-print||QUIT|3|process|888 120|890 12
+serial-send||TERM|15|process|760 120|764 0
+serial-send||HUP|1|group|760 120|764 0
+serial-send||INT|2|process|760 120|764 0
+pc-beep|-l 20000|HUP|1|group|97 51|97 48
+pc-beep|-l 20000|QUIT|3|process|97 51|97 48
+CASES
+
+    # One job per device: while another holds the lock, no port is touched;
+    # once it lets go, the job runs.
+    if command -v flock >/dev/null; then
+        lockdir=/run/lock
+        [ -d $lockdir ] && [ -w $lockdir ] || lockdir=${TMPDIR:-/tmp}
+        fresh
+        flock -o "$lockdir/ioport-112.lock" sleep 1 &
+        holder=$!
+        sleep 0.3
+        example cmos-dump
+        check "cmos-dump waits for the lock another job holds on 112, then runs" \
+            '[ $status = 0 ] && [ "$(wc -l <"$FAKE/out")" = 9 ]'
+        wait $holder
+        fresh
+        flock -o "$lockdir/ioport-888.lock" sleep 30 &
+        holder=$!
+        tries=0
+        while flock -n "$lockdir/ioport-888.lock" true && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+        $shell "$examples/lpt-pins" set 1 >"$FAKE/out" 2>"$FAKE/err" &
+        job=$!
+        sleep 1
+        check "lpt-pins touches no port while another job holds 888" '[ ! -s "$FAKE/log" ]'
+        kill $holder
+        wait $job
+        status=$?
+        check "and runs once it is free" '[ $status = 0 ] && [ "$(calls)" = "888;888 2;888;" ]'
+    fi
 
     # lpt-pins: the data register read, written back with only the named
     # bits changed, read back; show reads the data and status registers.

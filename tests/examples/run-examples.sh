@@ -15,8 +15,13 @@ fail=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
 printf 'Hello, printer!\nSecond line.\nHello, printer!\nSecond line.\n' >"$scratch/printed"
 printf 'Hello over the serial line\n' >"$scratch/sent"
-check "the printer received both print jobs, byte for byte" 'cmp "$scratch/printed" "$scratch/printer"'
-check "the serial line received the line, byte for byte" 'cmp "$scratch/sent" "$scratch/serial"'
+# After them, only the "x" of the jobs ended midway.
+check "the printer received both print jobs, byte for byte" \
+    'head -c "$(wc -c <"$scratch/printed")" "$scratch/printer" | cmp "$scratch/printed" - &&
+     [ -z "$(tail -c +"$(($(wc -c <"$scratch/printed") + 1))" "$scratch/printer" | tr -d x)" ]'
+check "the serial line received the line, byte for byte" \
+    'head -c "$(wc -c <"$scratch/sent")" "$scratch/serial" | cmp "$scratch/sent" - &&
+     [ -z "$(tail -c +"$(($(wc -c <"$scratch/sent") + 1))" "$scratch/serial" | tr -d x)" ]'
 # pc-beep: 1000 Hz for 300 ms, 2000 Hz twice for 200 ms (one 400 ms tone in
 # the recording, which holds no silence), then 500 Hz asked for 10 seconds
 # and ended after one. A tone lasts a little longer than asked: the guest's

@@ -6,7 +6,7 @@
 # device's registers, a rejected option or operand and a refusal nothing;
 # the speaker's tones from QEMU's recording of it.
 . /guest-lib.sh
-plan 34
+plan 38
 printf 'Hello, printer!\nSecond line.\n' >/tmp/text
 
 traced 888-890 "lpt-print FILE" /examples/lpt-print /tmp/text; expect "lpt-print prints a file as root" 0
@@ -94,4 +94,32 @@ done
 
 # The same printer once more, from standard input, for the host to count.
 traced 888-890 "lpt-print <FILE" /examples/lpt-print </tmp/text; expect "lpt-print prints standard input" 0
+
+# Jobs ended midway, by TERM to the script or HUP to its process group (a
+# closed terminal): nothing written once it has ended, the device idle. (A
+# background job of busybox sh starts with INT and QUIT ignored, which no
+# trap can undo: the host-side tests send those.) What they printed or sent
+# before is all "x", which the host allows after the jobs above.
+head -c 3000 /dev/zero | tr '\0' x >/tmp/long
+registers() { echo "$(port_via_dev 761) $(port_via_dev 763) $(port_via_dev 764)"; }
+for case in lpt-print:TERM:143 lpt-print:HUP:129 serial-send:TERM:143 serial-send:HUP:129; do
+    name=${case%%:*} signal=${case#*:} want=${case##*:}
+    signal=${signal%:*}
+    uart=$(registers)
+    setsid "/examples/$name" </tmp/long >/dev/null 2>/tmp/err &
+    pid=$!
+    sleep 2
+    if [ "$signal" = HUP ]; then kill -HUP -"$pid"; else kill -TERM "$pid"; fi
+    wait "$pid"
+    status=$?
+    traced none "nothing after $name ended by SIG$signal" sleep 2
+    if [ "$name" = lpt-print ]; then
+        idle=$(($(port_via_dev 890) & 5)) want_idle=4 # strobe released, init high
+    else
+        idle=$(registers) want_idle=$uart # as found, the divisor latch off
+    fi
+    [ "$status" = "$want" ] && [ "$idle" = "$want_idle" ] &&
+        ok "$name ended by SIG$signal: status $want, the device idle" ||
+        fail "$name ended by SIG$signal: status $status, registers $idle (want $want_idle), $(cat /tmp/err)"
+done
 summary
