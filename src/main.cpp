@@ -9,6 +9,7 @@
 // with status 2 and one line on standard error; a refused port instruction
 // ends it with run-time error 216.
 #include "arch/syscall.h"
+#include "command.h"
 #include "decimal.h"
 #include "port.h"
 #include "runtime/program.h"
@@ -18,15 +19,6 @@ int ByteValue;
 
 namespace {
 
-// The three registers of a PC's first parallel port.
-const int ProbeFirstPort = 888;
-const int ProbePortCount = 3;
-const int HighestPort = 1023;
-const int HighestByte = 255;
-const int BadArgumentStatus = 2;
-
-// A fixed text per failure: the argument itself is never echoed, as it can
-// hold terminal control codes.
 template <unsigned long Size>
 [[noreturn]] void RejectArgument(const char (&message)[Size])
 {
@@ -50,9 +42,9 @@ int Main(int argumentCount, char** arguments)
     // reaches the kernel or the hardware.
     PortNumber = ReadDecimalArgument(arguments[0]);
     if (PortNumber < 0)
-        RejectArgument("ioport: invalid port number (expected 0 to 1023)\n");
+        RejectArgument(InvalidPortText);
     if (PortNumber > HighestPort)
-        RejectArgument("ioport: port number too large (expected 0 to 1023)\n");
+        RejectArgument(LargePortText);
 
     // A refusal is not examined here: the port instruction that follows
     // faults, and the run-time error report tells the user.
@@ -63,9 +55,9 @@ int Main(int argumentCount, char** arguments)
 
     ByteValue = ReadDecimalArgument(arguments[1]);
     if (ByteValue < 0)
-        RejectArgument("ioport: invalid byte value (expected 0 to 255)\n");
+        RejectArgument(InvalidByteText);
     if (ByteValue > HighestByte)
-        RejectArgument("ioport: byte value too large (expected 0 to 255)\n");
+        RejectArgument(LargeByteText);
 
     OutByte(static_cast<unsigned short>(PortNumber), static_cast<unsigned char>(ByteValue));
     return 0;

@@ -4,7 +4,7 @@
 # log in a file whose path is printed only if a step fails.
 
 # What building the tool and its packages needs, and what the test suites add.
-BUILD_PACKAGES="cmake make g++ g++-multilib binutils"
+BUILD_PACKAGES="cmake make g++ g++-multilib binutils bash-builtins dpkg-dev"
 TEST_PACKAGES="libgtest-dev qemu-user-static strace libcap2-bin mandoc lintian clang rpm rpmlint git busybox dash man-db"
 
 # step TEXT COMMAND...: runs the command with its output in a log file, and

@@ -56,8 +56,8 @@ check "Maintainer is the one given to cpack" '[ "$(field Maintainer)" = "ioport 
 check "no placeholder Homepage" '[ -z "$(field Homepage)" ]'
 check "Section is utils" '[ "$(field Section)" = utils ]'
 check "Description has a summary and a long text" '[ "$(field Description | wc -l)" -ge 3 ]'
-check "Depends on what its scripts use: addgroup, debconf, setcap" \
-    '[ "$(field Depends)" = "adduser, debconf (>= 0.5) | debconf-2.0, libcap2-bin" ]'
+check "Depends on what its scripts use (addgroup, debconf, setcap) and the bash builtin (libc6)" \
+    '[ "$(field Depends | sed "s/, libc6 ([^)]*)\$//")" = "adduser, debconf (>= 0.5) | debconf-2.0, libcap2-bin" ]'
 check "asks its question at priority high, which a plain install shows" \
     'dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./config | grep -q "^db_input high ioport-byte/group-access"'
 check "asks its question and sets up access in its maintainer scripts" \

@@ -31,13 +31,28 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-echo "1..32"
+echo "1..36"
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
 check "root has port access" 'ioport'
 check "an ordinary user has none" 'as member ioport; [ $? = 1 ]'
+
+# The bash builtin, as root: five writes and a read through the printer's
+# data register (the host counts the writes in QEMU's record); then a child
+# of the same shell, made unprivileged, is refused: the shell gave its
+# access back, so the child inherits none.
+builtin="enable -f /usr/lib/bash/ioport ioport"
+check "the package holds the bash builtin" '[ -f /usr/lib/bash/ioport ]'
+check "the builtin writes and reads back the data register" \
+    'bash -c "$builtin && for n in 1 2 3 4 5; do ioport 888 165 || exit 1; done; ioport 888; [ \$? = 165 ]"'
+check "after the builtin, an unprivileged child of that shell is refused" \
+    'bash -c "$builtin && ioport 888 7 && setpriv --reuid=other --regid=other --clear-groups ioport 888" 2>/tmp/err;
+     [ $? = 216 ] && grep -q "^Runtime error 216 at" /tmp/err'
+check "the builtin, as an ordinary user: 216 and the reason, the shell lives on" \
+    '[ "$(as member "bash -c '\''$builtin; ioport 888 7; echo \$?'\''" 2>/tmp/err)" = 216 ] &&
+     grep -q "^ioport: port 888: access refused (Operation not permitted)$" /tmp/err'
 
 check "the answer yes is taken" 'answer true >/tmp/reconfigure.log 2>&1'
 check "it made the system group ioport" 'getent group ioport >/dev/null'

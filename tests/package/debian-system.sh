@@ -44,6 +44,7 @@ ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
 timeout 600 qemu-system-x86_64 -nodefaults -no-user-config -machine pc -m 1536M -display none -monitor none \
+    -trace enable=memory_region_ops_write -D "$scratch/trace" \
     -serial "file:$scratch/console" -serial "file:$scratch/results" -parallel "file:$scratch/printer" \
     -no-reboot -kernel "$cache/vmlinuz-amd64" -initrd "$scratch/initrd.gz" \
     -append "console=ttyS0 panic=-1 quiet rdinit=/lib/systemd/systemd" </dev/null ||
@@ -56,6 +57,10 @@ planned=$(sed -n 's/^1\.\.\([0-9][0-9]*\)$/\1/p' "$scratch/output")
 check "the guest ran to its end, every one of its ${planned:-?} planned cases ok" \
     '[ -n "$planned" ] && grep -qx "@@@ test ends: 0" "$scratch/output" &&
      [ "$(grep -c "^ok - " "$scratch/output")" = "$planned" ] && ! grep -q "^FAIL - " "$scratch/output"'
+# QEMU's record of every port write: the builtin's five writes of 165 to
+# the printer's data register, each one write.
+writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0xa5"' "$scratch/trace" | wc -l)
+check "QEMU saw five writes of 165 to port 888, one per builtin call ($writes)" '[ "$writes" = 5 ]'
 printf 'Hello from a member of the group ioport.\n' >"$scratch/printed"
 check "the printer received the member's line, and nothing else" 'cmp "$scratch/printed" "$scratch/printer"'
 [ $fail = 0 ] || tail -30 "$scratch/console" | sed 's/^/# /'
