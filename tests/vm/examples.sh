@@ -106,20 +106,35 @@ for case in lpt-print:TERM:143 lpt-print:HUP:129 serial-send:TERM:143 serial-sen
     name=${case%%:*} signal=${case#*:} want=${case##*:}
     signal=${signal%:*}
     uart=$(registers)
-    setsid "/examples/$name" </tmp/long >/dev/null 2>/tmp/err &
-    pid=$!
-    sleep 2
-    if [ "$signal" = HUP ]; then kill -HUP -"$pid"; else kill -TERM "$pid"; fi
-    wait "$pid"
-    status=$?
+    rm -f /tmp/group /tmp/status
+    if [ "$signal" = HUP ]; then
+        # In a session of its own, under a shell that outlives the HUP (a
+        # handler, not an ignore, which the job would inherit) to tell its
+        # status. busybox setsid forks: the job is not our child.
+        setsid sh -c 'trap : HUP; "$0" </tmp/long >/dev/null 2>/tmp/err & job=$!; echo $$ >/tmp/group
+            wait $job; s=$?; while [ $s -gt 128 ] && kill -0 $job 2>/dev/null; do wait $job; s=$?; done
+            echo $s >/tmp/status' "/examples/$name" &
+        sleep 2
+        kill -HUP -"$(cat /tmp/group)"
+        n=0
+        while [ ! -s /tmp/status ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+        ended=$(cat /tmp/status)
+    else
+        "/examples/$name" </tmp/long >/dev/null 2>/tmp/err &
+        pid=$!
+        sleep 2
+        kill -TERM "$pid"
+        wait "$pid"
+        ended=$?
+    fi
     traced none "nothing after $name ended by SIG$signal" sleep 2
     if [ "$name" = lpt-print ]; then
         idle=$(($(port_via_dev 890) & 5)) want_idle=4 # strobe released, init high
     else
         idle=$(registers) want_idle=$uart # as found, the divisor latch off
     fi
-    [ "$status" = "$want" ] && [ "$idle" = "$want_idle" ] &&
+    [ "$ended" = "$want" ] && [ "$idle" = "$want_idle" ] &&
         ok "$name ended by SIG$signal: status $want, the device idle" ||
-        fail "$name ended by SIG$signal: status $status, registers $idle (want $want_idle), $(cat /tmp/err)"
+        fail "$name ended by SIG$signal: status $ended, registers $idle (want $want_idle), $(cat /tmp/err)"
 done
 summary
