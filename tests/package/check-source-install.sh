@@ -25,7 +25,7 @@ never_open() { check "$1: never executable by others with the capability ($(stat
     '! { [ $(($(stat -c "0%a" "$program") & 1)) = 1 ] && [ -n "$(getcap "$program")" ]; }'; }
 
 cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 &&
-    cmake --build "$scratch/tree" --target ioport >>"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+    cmake --build "$scratch/tree" >>"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
 for time in first second; do
     install
     check "install with IOPORT_ACCESS_GROUP=$group, $time time: root:$group 0750 with the capability" \
