@@ -3,12 +3,14 @@
 # Boots a real Debian 12 system (made once with mmdebstrap, booted as an
 # initramfs with systemd as init) holding this build's Debian package and a
 # newer version of it, runs debian-system-guest.sh there as root, and checks
-# its results and, afterwards, what reached the printer.
-# Usage: debian-system.sh BUILD-DIR
+# its results and, afterwards, what reached the printer. With a GUEST-SCRIPT
+# (scripts/bench's), runs that instead and prints what it printed.
+# Usage: debian-system.sh BUILD-DIR [GUEST-SCRIPT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=$(cd "$1" && pwd)
+guest=${2:-$here/debian-system-guest.sh}
 . "$top/scripts/lib/common.sh"
 . "$top/scripts/lib/vm.sh"
 fetch_vm_assets
@@ -25,7 +27,7 @@ maintainer="ioport tests <tests@ioport-byte.invalid>"
     cpack -G DEB -D IOPORT_MAINTAINER="$maintainer" -D CPACK_PACKAGE_VERSION=99.0.0 -B "$scratch/new") \
     >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; exit 1; }
 cp "$scratch"/now/*.deb "$extra/test/" && cp "$scratch"/new/*.deb "$extra/test/new/"
-cp "$here/debian-system-guest.sh" "$extra/test/run.sh"
+cp "$guest" "$extra/test/run.sh"
 # The test runs once the system is up, writes to the second serial port and
 # powers off. No udev in a minimal system: the consoles' gettys would wait
 # 90 seconds for their devices, so they are masked.
@@ -51,6 +53,7 @@ timeout 600 qemu-system-x86_64 -nodefaults -no-user-config -machine pc -m 1536M 
     { echo "qemu failed or timed out" >&2; tail -40 "$scratch/console" >&2; exit 1; }
 
 tr -d '\r' <"$scratch/results" | tee "$scratch/output"
+[ $# -lt 2 ] || exit 0
 fail=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
 planned=$(sed -n 's/^1\.\.\([0-9][0-9]*\)$/\1/p' "$scratch/output")
