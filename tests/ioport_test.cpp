@@ -95,9 +95,7 @@ TEST_P(ProbeAnswerTest, OnlySuccessIsZero)
 {
     if (Emulated())
         GTEST_SKIP() << "strace would see the emulator, which answers for ioperm itself";
-    Outcome outcome = RunProgram({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=ioperm", "-e",
-                                  "inject=ioperm:" + GetParam().inject, ExecutableFrom("IOPORT_EXECUTABLE")},
-                                 Invocation());
+    Outcome outcome = RunToolAnswering("ioperm", GetParam().inject, {});
     EXPECT_EQ(outcome.status, GetParam().status);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "");

@@ -40,7 +40,9 @@ int Refused(int port)
     return RefusedStatus;
 }
 
-int Run(WORD_LIST* list)
+} // namespace
+
+extern "C" int ioport_builtin(WORD_LIST* list)
 {
     const char* arguments[2] = {};
     int count = 0;
@@ -79,11 +81,7 @@ int Run(WORD_LIST* list)
     return status;
 }
 
-} // namespace
-
 extern "C" {
-
-int ioport_builtin(WORD_LIST* list) { return Run(list); }
 
 char ioport_name[] = "ioport";
 char ioport_usage[] = "ioport [PORT [BYTE]]";

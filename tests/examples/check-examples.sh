@@ -16,6 +16,12 @@ export FAKE PATH="$here:$PATH"
 trap 'rm -rf "$FAKE"' EXIT
 fresh() { rm -rf "$FAKE"/*; : >"$FAKE/log"; }
 calls() { tr '\n' ';' <"$FAKE/log"; }
+# await COMMAND...: until it succeeds, at most 10 seconds.
+await() {
+    tries=0
+    until "$@" || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+}
+held() { ! flock -n "$1" true; }
 # example NAME ARGUMENT...: runs it under $shell; status in $status, its
 # standard output and error in $FAKE/out and $FAKE/err. Never in a pipeline,
 # which would keep $status in a subshell.
@@ -250,8 +256,7 @@ CASES
         echo 51 >"$FAKE/read-97"
         env --default-signal=INT $shell "$examples/pc-beep" -l 20000 >"$FAKE/out" 2>"$FAKE/err" &
         pid=$!
-        tries=0
-        until grep -q "^97 51$" "$FAKE/log" || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+        await grep -q "^97 51$" "$FAKE/log"
         started=$(date +%s)
         kill -"${case%:*}" $pid
         wait $pid
@@ -271,8 +276,7 @@ CASES
         echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765" && echo 3 >"$FAKE/read-763" && echo 51 >"$FAKE/read-97"
         setsid env --default-signal=INT,QUIT $shell "$examples/$name" $args <"$FAKE/long" >"$FAKE/out" 2>"$FAKE/err" &
         pid=$!
-        tries=0
-        until grep -q "^$started$" "$FAKE/log" || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+        await grep -q "^$started$" "$FAKE/log"
         sleep 0.2
         if [ "$target" = group ]; then /bin/kill -s "$signal" -- -$pid; else kill -s "$signal" $pid; fi
         wait $pid
@@ -309,8 +313,7 @@ CASES
         fresh
         flock -o "$lockdir/ioport-888.lock" sleep 30 &
         holder=$!
-        tries=0
-        while flock -n "$lockdir/ioport-888.lock" true && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+        await held "$lockdir/ioport-888.lock"
         $shell "$examples/lpt-pins" set 1 >"$FAKE/out" 2>"$FAKE/err" &
         job=$!
         sleep 1

@@ -6,6 +6,7 @@
 # it. rpm: packs the RPM beside it and checks it; status 77 (skipped) where
 # rpmbuild is missing. Usage: check-package.sh BUILD-DIR DEB-ARCH RPM-ARCH deb|rpm
 build=$1 arch=$2 rpm_arch=$3 kind=$4 package=ioport-byte
+maintainer="ioport tests <tests@ioport-byte.invalid>"
 here=$(cd "$(dirname "$0")" && pwd)
 fail=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
@@ -27,15 +28,15 @@ check "and no file for Debian's or Fedora's tools only" \
     '[ ! -e "$scratch/prefix/share/lintian" ] && [ ! -e "$scratch/prefix/lib/sysusers.d" ] &&
      [ ! -e "$scratch/prefix/share/doc/$package/copyright" ]'
 
-fi
-
-generators=DEB
-[ "$kind" = rpm ] && generators="DEB;RPM"
 # Without a Maintainer, cpack makes nothing.
 (cd "$build" && cpack -G DEB -D IOPORT_MAINTAINER= -B "$scratch/unset" >"$scratch/cpack.log" 2>&1)
 check "cpack refuses without a Maintainer, and says so" \
     '[ -z "$(ls "$scratch/unset"/*.deb 2>/dev/null)" ] && grep -q "Set the packages. Maintainer" "$scratch/cpack.log"'
-(cd "$build" && cpack -G "$generators" -D IOPORT_MAINTAINER="ioport tests <tests@ioport-byte.invalid>" -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
+fi
+
+generators=DEB
+[ "$kind" = rpm ] && generators="DEB;RPM"
+(cd "$build" && cpack -G "$generators" -D IOPORT_MAINTAINER="$maintainer" -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
     { cat "$scratch/cpack.log"; echo "FAIL - cpack"; exit 1; }
 deb=$(ls "$scratch"/package/${package}_*_"$arch".deb 2>/dev/null)
 check "cpack makes ${package}_VERSION_$arch.deb" '[ -f "$deb" ]'
@@ -52,7 +53,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "Package is $package" '[ "$(field Package)" = $package ]'
 check "Architecture is $arch" '[ "$(field Architecture)" = "$arch" ]'
 check "Version is set" '[ -n "$(field Version)" ]'
-check "Maintainer is the one given to cpack" '[ "$(field Maintainer)" = "ioport tests <tests@ioport-byte.invalid>" ]'
+check "Maintainer is the one given to cpack" '[ "$(field Maintainer)" = "$maintainer" ]'
 check "no placeholder Homepage" '[ -z "$(field Homepage)" ]'
 check "Section is utils" '[ "$(field Section)" = utils ]'
 check "Description has a summary and a long text" '[ "$(field Description | wc -l)" -ge 3 ]'

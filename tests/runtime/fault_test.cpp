@@ -243,11 +243,7 @@ TEST(ShortWrite, TheRestOfTheReportFollowsOnce)
         GTEST_SKIP() << "strace would see the emulator's writes, not the program's";
     Outcome whole = RunTool({"888"});
     ASSERT_GT(whole.err.size(), 10u);
-    Invocation invocation;
-    invocation.arguments = {"888"};
-    Outcome cut = RunProgram({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                              "inject=write:retval=10:when=1", ExecutableFrom("IOPORT_EXECUTABLE")},
-                             invocation);
+    Outcome cut = RunToolAnswering("write", "retval=10:when=1", {"888"});
     EXPECT_EQ(cut.status, 216);
     EXPECT_EQ(cut.err, whole.err.substr(10));
 }

@@ -285,6 +285,16 @@ Outcome RunTool(const std::vector<std::string>& arguments)
     return RunProgram(CommandFor(ExecutableFrom("IOPORT_EXECUTABLE")), invocation);
 }
 
+Outcome RunToolAnswering(const std::string& systemCall, const std::string& answer,
+                         const std::vector<std::string>& arguments)
+{
+    Invocation invocation;
+    invocation.arguments = arguments;
+    return RunProgram({"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=" + systemCall, "-e",
+                       "inject=" + systemCall + ":" + answer, ExecutableFrom("IOPORT_EXECUTABLE")},
+                      invocation);
+}
+
 std::vector<CodeRange> CodeRangesOf(const std::string& executable)
 {
     std::ifstream file(executable, std::ios::binary);

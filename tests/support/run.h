@@ -57,6 +57,12 @@ Outcome RunProgram(const std::vector<std::string>& command, const Invocation& in
 // IOPORT_EXECUTABLE.
 Outcome RunTool(const std::vector<std::string>& arguments);
 
+// The same, with strace answering one system call as told instead of the
+// kernel (the answer of its -e inject=: "error=EPERM", "retval=10:when=1").
+// A native executable only: under emulation strace would see the emulator.
+Outcome RunToolAnswering(const std::string& systemCall, const std::string& answer,
+                         const std::vector<std::string>& arguments);
+
 // The address ranges of an ELF executable's loaded, executable segments.
 struct CodeRange {
     unsigned long long start;
