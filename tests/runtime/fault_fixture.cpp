@@ -108,11 +108,13 @@ __attribute__((noinline)) void TailCaller(int count)
 
 // Points this routine's saved frame pointer (the link to its caller's frame)
 // somewhere else, or at a place relative to its own frame (0: itself), then
-// faults one call deeper.
-__attribute__((noinline)) void FaultBelowCorruptLink(unsigned long link, bool relative = false)
+// faults one call deeper. With word 1, the return address is overwritten
+// instead; nothing returns through it, as the fault ends the process.
+__attribute__((noinline)) void FaultBelowCorruptLink(unsigned long link, bool relative = false,
+                                                     int word = 0)
 {
     unsigned long* frame = static_cast<unsigned long*>(__builtin_frame_address(0));
-    frame[0] = relative ? reinterpret_cast<unsigned long>(frame) + link : link;
+    frame[word] = relative ? reinterpret_cast<unsigned long>(frame) + link : link;
     asm volatile("" : : : "memory");
     UndefinedInstruction();
     asm volatile("" : : : "memory"); // a call, not a tail jump: this frame stays
@@ -219,6 +221,10 @@ int Main(int argumentCount, char** arguments)
         FaultBelowCorruptLink(0, true);
     else if (Same(mode, "link-wild"))
         FaultBelowCorruptLink(~0xfUL);
+    else if (Same(mode, "link-top"))
+        FaultBelowCorruptLink(StackTop);
+    else if (Same(mode, "return-null"))
+        FaultBelowCorruptLink(0, false, 1);
     else if (Same(mode, "frame-null"))
         FaultWithFrame(0);
     else if (Same(mode, "frame-low"))

@@ -41,6 +41,7 @@ const ErrorCase ErrorCases[] = {
     {{"x87-flags", "5"}, 200, true},  // zero divide and invalid
     {{"x87-flags", "1"}, 207, true},  // invalid
     {{"x87-flags", "65"}, 207, true}, // invalid with stack fault
+    {{"x87-flags", "72"}, 207, true}, // stack fault with overflow
     {{"x87-flags", "40"}, 207, true}, // overflow with precision
     {{"x87-flags", "8"}, 205, true},  // overflow
     {{"x87-flags", "24"}, 205, true}, // overflow and underflow
@@ -142,6 +143,8 @@ const ChainCase ChainCases[] = {
     {"link-down", 2},     // back down the stack
     {"link-self", 2},     // a link to its own frame
     {"link-wild", 2},     // far above the top of the stack
+    {"link-top", 2},      // exactly at the top of the stack: the entry's words
+    {"return-null", 1},   // a caller's return address of 0: the walk ends there
     {"frame-null", 0},    // the frame pointer itself at the fault
     {"frame-low", 0},
     {"frame-wild", 0},

@@ -126,6 +126,52 @@ TEST(OutsideSignal, BlockedInterruptStaysBlocked)
     EXPECT_EQ(outcome.err, "");
 }
 
+// A signal the parent blocked and left pending stays blocked while the
+// program writes (a message, a report) and while a fault is caught: only the
+// fault's own signal is unblocked. The program ends as it would without it.
+struct PendingCase {
+    std::vector<std::string> arguments;
+    int signal; // blocked, and raised before exec
+    int status;
+};
+
+const PendingCase PendingCases[] = {
+    {{"x"}, SIGINT, 2},
+    {{"888", "256"}, SIGINT, 2},
+    {{"888"}, SIGINT, 216},
+    {{"888"}, SIGUSR2, 216}, // the bit next to SIGSEGV's
+    {{"888", "1"}, SIGUSR2, 216},
+    {{"888"}, SIGTERM, 216},
+};
+
+void PrintTo(const PendingCase& c, std::ostream* out)
+{
+    PrintArguments(c.arguments, out);
+    *out << " with signal " << c.signal << " blocked and pending";
+}
+
+class PendingSignalTest : public testing::TestWithParam<PendingCase> {};
+
+TEST_P(PendingSignalTest, StaysBlockedToTheEnd)
+{
+    const PendingCase& c = GetParam();
+    Invocation invocation;
+    invocation.arguments = c.arguments;
+    invocation.blockedSignals = {c.signal};
+    invocation.pendingSignals = {c.signal};
+    Outcome outcome = RunProgram(CommandFor(ExecutableFrom("IOPORT_EXECUTABLE")), invocation);
+    if (c.status == 216) {
+        ExpectReport(outcome, 216, "IOPORT_EXECUTABLE");
+    } else {
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
+    }
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PendingSignalTest, testing::ValuesIn(PendingCases));
+
 // A file-size limit that the report would cross fails the write instead of
 // killing the process with SIGXFSZ: the status stays the error number.
 struct LimitCase {
