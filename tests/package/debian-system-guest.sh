@@ -31,7 +31,7 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-echo "1..36"
+echo "1..39"
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
@@ -50,6 +50,18 @@ check "the builtin writes and reads back the data register" \
 check "after the builtin, an unprivileged child of that shell is refused" \
     'bash -c "$builtin && ioport 888 7 && setpriv --reuid=other --regid=other --clear-groups ioport 888" 2>/tmp/err;
      [ $? = 216 ] && grep -q "^Runtime error 216 at" /tmp/err'
+check "after a builtin probe, an unprivileged child of that shell is refused" \
+    'bash -c "$builtin && ioport && setpriv --reuid=other --regid=other --clear-groups ioport 888" 2>/tmp/err;
+     [ $? = 216 ] && grep -q "^Runtime error 216 at" /tmp/err'
+# A shell its parent started with access to port 888 keeps it: after the
+# builtin's calls there, an unprivileged child still writes the port; and a
+# user's shell with that grant reads and writes through the builtin.
+check "a shell started with a grant keeps it through builtin calls, for its children too" \
+    '/test/with_port 888 bash -c "$builtin && ioport 888 3 && ioport 888; [ \$? = 3 ] && ioport 888 4 && ioport &&
+         setpriv --reuid=other --regid=other --clear-groups ioport 888 9" 2>/tmp/err && [ "$(port888)" = 9 ]'
+check "a user's shell with a grant reads and writes through the builtin" \
+    '[ "$(/test/with_port 888 setpriv --reuid=member --regid=member --clear-groups \
+          bash -c "$builtin && ioport 888 5 && ioport 888; echo \$?" 2>/tmp/err)" = 5 ] && [ ! -s /tmp/err ]'
 check "the builtin, as an ordinary user: 216 and the reason, the shell lives on" \
     '[ "$(as member "bash -c '\''$builtin; ioport 888 7; echo \$?'\''" 2>/tmp/err)" = 216 ] &&
      grep -q "^ioport: port 888: access refused (Operation not permitted)$" /tmp/err'

@@ -28,6 +28,7 @@ maintainer="ioport tests <tests@ioport-byte.invalid>"
     >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; exit 1; }
 cp "$scratch"/now/*.deb "$extra/test/" && cp "$scratch"/new/*.deb "$extra/test/new/"
 cp "$guest" "$extra/test/run.sh"
+cp "$build/tests/with_port" "$extra/test/"
 # The test runs once the system is up, writes to the second serial port and
 # powers off. No udev in a minimal system: the consoles' gettys would wait
 # 90 seconds for their devices, so they are masked.
