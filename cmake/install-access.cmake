@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: ISC
 # Run by `cmake --install` after bin/ioport is in place (${program}): gives
-# it to root:${group}, mode 0750, with CAP_SYS_RAWIO, when a group is named.
+# it to root:${group}, mode 0750, with CAP_SYS_RAWIO, when a group is named,
+# and makes the examples' lock folder (${locks}) theirs, root:${group} 2775,
+# now and, through ${tmpfiles}, at each boot.
 # Any step that fails stops the install with the reason, and leaves the file
 # without the capability: root's alone, or its group's without port access.
 if(group STREQUAL "")
@@ -21,3 +23,8 @@ run("chown root:${group}" chown root:${group} ${program})
 run("chmod 0750" chmod 0750 ${program})
 run("setcap (does the filesystem hold extended attributes?)" ${setcap} cap_sys_rawio=ep ${program})
 message(STATUS "ioport: ${program} is root:${group} 0750 with cap_sys_rawio=ep")
+file(MAKE_DIRECTORY ${locks})
+run("chown root:${group} ${locks}" chown root:${group} ${locks})
+run("chmod 2775 ${locks}" chmod 2775 ${locks})
+file(WRITE ${tmpfiles} "d /run/lock/ioport 2775 root ${group} -\n")
+message(STATUS "ioport: ${locks} is root:${group} 2775, at each boot too (${tmpfiles})")

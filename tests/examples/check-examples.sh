@@ -7,30 +7,7 @@
 # time limits, which QEMU's devices cannot show (its printer is busy only
 # until the second status read after a strobe, and never reports an error).
 # Usage: check-examples.sh EXAMPLES-DIR
-examples=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-fail=0
-check() { if eval "$2"; then echo "ok - [$shell] $1"; else echo "FAIL - [$shell] $1"; fail=1; fi; }
-FAKE=$(mktemp -d) || exit 1
-export FAKE PATH="$here:$PATH"
-trap 'rm -rf "$FAKE"' EXIT
-fresh() { rm -rf "$FAKE"/*; : >"$FAKE/log"; }
-calls() { tr '\n' ';' <"$FAKE/log"; }
-# await COMMAND...: until it succeeds, at most 10 seconds.
-await() {
-    tries=0
-    until "$@" || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
-}
-held() { ! flock -n "$1" true; }
-# example NAME ARGUMENT...: runs it under $shell; status in $status, its
-# standard output and error in $FAKE/out and $FAKE/err. Never in a pipeline,
-# which would keep $status in a subshell.
-example() {
-    name=$1
-    shift
-    $shell "$examples/$name" "$@" >"$FAKE/out" 2>"$FAKE/err"
-    status=$?
-}
+. "$(dirname "$0")/stand-in.sh"
 
 for shell in "busybox sh" dash "bash --posix"; do
     # Usage errors: what was wrong and the range, then the usage, on
@@ -52,7 +29,8 @@ lpt-print|-p -5|-p must be a decimal number from 0 to 1021
 lpt-print|-p 99999999999|-p must be from 0 to 1021
 lpt-print|-t soon|-t must be a decimal number from 1 to 999999999
 lpt-print|-t 0|-t must be from 1 to 999999999
-lpt-print|-x|unknown option
+lpt-print|-x|unknown option -x
+lpt-print|-%|unknown option -%
 lpt-print|-p|option -p needs a value
 serial-send|-p COM2|-p must be a decimal number from 0 to 1016
 serial-send|-p 1017|-p must be from 0 to 1016
@@ -61,11 +39,13 @@ serial-send|-s 0|-s must be from 2 to 115200
 serial-send|-s 230400|-s must be from 2 to 115200
 serial-send|-s 9600x|-s must be a decimal number from 2 to 115200
 serial-send|-t 0|-t must be from 1 to 999999999
-serial-send|-z hi|unknown option
+serial-send|-z hi|unknown option -z
+serial-send|-$(printf '\033') hi|unknown option
 rtc-read|now|no operands are taken
-rtc-read|-x|unknown option
+rtc-read|-x|unknown option -x
+rtc-read|-w x|-w must be a decimal number from 0 to 999999999
 cmos-dump|0 127|no operands are taken
-cmos-dump|-v|unknown option
+cmos-dump|-v|unknown option -v
 pc-beep|-f 18|-f must be from 19 to 795454
 pc-beep|-f 0|-f must be from 19 to 795454
 pc-beep|-f 795455|-f must be from 19 to 795454
@@ -100,8 +80,8 @@ CASES
         check "lpt-print $args: probe, ${args:+reset, }select, then per byte wait, data, strobe" \
             '[ $status = 0 ] && [ "$(calls)" = "$calls" ]'
     done <<'CASES'
-|888 170;888;890 12;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;
--r|888 170;888;890 8;890 12;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;
+|890 12;888 170;888;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;
+-r|890 12;888 170;888;890 8;890 12;889;888 65;890 13;890 12;889;888 66;890 13;890 12;889;
 CASES
     # An input that fails to read, however late: nothing printed, status 1.
     while IFS='|' read -r name input message; do
@@ -161,33 +141,33 @@ CASES
          [ "$polls" -ge 2 ] && [ "$polls" -le 100 ]'
 
 
-    # serial-send: the divisor with the latch on, the interrupt enable
-    # register only with it off, FIFOs, then each byte once the holding
-    # register is empty, and the end once the transmitter is.
-    # The UART as found: line control 3, interrupts 1, modem control 11,
-    # divisor 12 (the stand-in has no latch: 760 and 761 read the same
-    # either way). It is put back once the last bit has left.
+    # serial-send: the scratch register probed and the UART read, the
+    # divisor set with the latch on (the format kept meanwhile), the
+    # interrupt enable register only with it off, FIFOs, then each byte once
+    # the holding register is empty, and the end once the transmitter is.
+    # It is put back as found once the last bit has left, the transmit FIFO
+    # emptied before the divisor changes.
     for input in words stdin; do
         fresh
+        uart 3 1 11 12 0 1 77
         echo 96 >"$FAKE/read-765" # holding register and transmitter empty
-        echo 3 >"$FAKE/read-763" && echo 1 >"$FAKE/read-761" && echo 11 >"$FAKE/read-764" && echo 12 >"$FAKE/read-760"
         echo hi >"$FAKE/in"
         if [ $input = words ]; then example serial-send -s 19200 hi; else example serial-send -s 19200 <"$FAKE/in"; fi
         check "serial-send, $input: probe, the UART read, 8N1 at divisor 6, FIFOs, each byte, then the UART as found" \
-            '[ $status = 0 ] && [ "$(calls)" = "767 90;767;763;761;764;763 128;760;761;760 6;761 0;763 3;761 0;762 7;764 3;765;760 104;765;760 105;765;760 10;765;763 128;760 12;761 1;763 3;761 1;764 11;" ]'
+            '[ $status = 0 ] && [ "$(calls)" = "767;767 90;767;763;761;764;762;763 131;760;761;760 6;761 0;763 3;761 0;762 7;764 3;765;760 104;765;760 105;765;760 10;765;762 5;763 131;760 12;761 0;763 3;761 1;764 11;762 1;767 77;" ] &&
+             [ "$(uart_state)" = "3 1 11 12 0 1 77" ]'
     done
     while read -r register message; do
         fresh
+        uart 27 0 8 1 0 0 0
         echo "$register" >"$FAKE/read-765"
         example serial-send -t 1 hi
-        check "serial-send, line status $register: $message" \
-            '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "serial-send: $message" ]'
+        check "serial-send, line status $register: $message, the UART as found" \
+            '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "serial-send: $message" ] && [ "$(uart_state)" = "27 0 8 1 0 0 0" ]'
     done <<'CASES'
 0 transmitter full for 1 seconds (line status 0)
 32 transmitter busy for 1 seconds (line status 32)
 CASES
-    check "serial-send: given up, the divisor latch is off and the UART as found" \
-        '[ "$(tail -n 6 "$FAKE/log" | tr "\n" ";")" = "763 128;760 0;761 0;763 0;761 0;764 0;" ]'
 
 
     # rtc-read: register B, seconds, minutes, hours, day, month, year.
@@ -226,6 +206,34 @@ CASES
     example rtc-read
     check "rtc-read: a reading that straddles an update is read again" \
         '[ "$(cat "$FAKE/out" "$FAKE/err")" = 2026-12-13T23:06:00 ]'
+
+    # A clock that changes at every reading, as on a machine too loaded to
+    # read it within a second: given up after five readings.
+    fresh
+    echo 2 >"$FAKE/cmos-11"
+    seq 0 20 >"$FAKE/cmos-0"
+    example rtc-read
+    check "rtc-read: a clock that never reads the same twice is given up after 5 readings" \
+        '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "rtc-read: the clock at 112/113 changed in each of 5 readings" ] &&
+         [ "$(grep -c "^112 0$" "$FAKE/log")" = 5 ]'
+
+    # Output that cannot be written (a full disk) fails the job.
+    for name in cmos-dump rtc-read "lpt-pins show"; do
+        fresh
+        echo 2 >"$FAKE/cmos-11" && echo 1 >"$FAKE/cmos-8" && echo 1 >"$FAKE/cmos-7" && echo 200 >"$FAKE/read-889"
+        $shell "$examples/${name%% *}" ${name#"${name%% *}"} >/dev/full 2>"$FAKE/err"
+        status=$?
+        check "$name >/dev/full: status 1 and says so" \
+            '[ $status = 1 ] && grep -qx "${name%% *}: cannot write the output" "$FAKE/err"'
+    done
+
+    # A port left in reverse mode (control bit 5) reads the lines, not what
+    # was written: lpt-print puts it in forward mode before its probe.
+    fresh
+    echo 44 >"$FAKE/port-890" && echo 216 >"$FAKE/read-889"
+    printf A >"$FAKE/in" && example lpt-print <"$FAKE/in"
+    check "lpt-print: a port left in reverse mode is put forward, then found and printed on" \
+        '[ $status = 0 ] && [ "$(head -n 3 "$FAKE/log" | tr "\n" ";")" = "890 12;888 170;888;" ] && grep -qx "888 65" "$FAKE/log"'
 
     fresh
     echo 171 >"$FAKE/cmos-72"
@@ -290,39 +298,12 @@ CASES
 lpt-print||TERM|15|process|888 120|890 12
 lpt-print||HUP|1|group|888 120|890 12
 lpt-print||QUIT|3|process|888 120|890 12
-serial-send||TERM|15|process|760 120|764 0
-serial-send||HUP|1|group|760 120|764 0
-serial-send||INT|2|process|760 120|764 0
+serial-send||TERM|15|process|760 120|767 0
+serial-send||HUP|1|group|760 120|767 0
+serial-send||INT|2|process|760 120|767 0
 pc-beep|-l 20000|HUP|1|group|97 51|97 48
 pc-beep|-l 20000|QUIT|3|process|97 51|97 48
 CASES
-
-    # One job per device: while another holds the lock, no port is touched;
-    # once it lets go, the job runs.
-    if command -v flock >/dev/null; then
-        lockdir=/run/lock
-        [ -d $lockdir ] && [ -w $lockdir ] || lockdir=${TMPDIR:-/tmp}
-        fresh
-        flock -o "$lockdir/ioport-112.lock" sleep 1 &
-        holder=$!
-        sleep 0.3
-        example cmos-dump
-        check "cmos-dump waits for the lock another job holds on 112, then runs" \
-            '[ $status = 0 ] && [ "$(wc -l <"$FAKE/out")" = 9 ]'
-        wait $holder
-        fresh
-        flock -o "$lockdir/ioport-888.lock" sleep 30 &
-        holder=$!
-        await held "$lockdir/ioport-888.lock"
-        $shell "$examples/lpt-pins" set 1 >"$FAKE/out" 2>"$FAKE/err" &
-        job=$!
-        sleep 1
-        check "lpt-pins touches no port while another job holds 888" '[ ! -s "$FAKE/log" ]'
-        kill $holder
-        wait $job
-        status=$?
-        check "and runs once it is free" '[ $status = 0 ] && [ "$(calls)" = "888;888 2;888;" ]'
-    fi
 
     # lpt-pins: the data register read, written back with only the named
     # bits changed, read back; show reads the data and status registers.
@@ -343,7 +324,7 @@ CASES
     echo 160 >"$FAKE/read-889" # not busy, paper out, the rest low
     example lpt-pins show
     check "lpt-pins show: the data lines and the status inputs as on the wire" \
-        '[ $status = 0 ] && [ "$(calls)" = "888;889;" ] && [ "$(tr "\n" ";" <"$FAKE/out")" = "D0 (pin 2) high;D1 (pin 3) low;D2 (pin 4) low;D3 (pin 5) high;D4 (pin 6) low;D5 (pin 7) low;D6 (pin 8) high;D7 (pin 9) high;busy (pin 11) low;ack (pin 10) low;paper-out (pin 12) high;select (pin 13) low;error (pin 15) low;" ]'
+        '[ $status = 0 ] && [ "$(calls)" = "888;889;890;" ] && [ "$(tr "\n" ";" <"$FAKE/out")" = "D0 (pin 2) high;D1 (pin 3) low;D2 (pin 4) low;D3 (pin 5) high;D4 (pin 6) low;D5 (pin 7) low;D6 (pin 8) high;D7 (pin 9) high;busy (pin 11) low;ack (pin 10) low;paper-out (pin 12) high;select (pin 13) low;error (pin 15) low;" ]'
 
     # No device: named before anything is sent; only the probe touched it.
     while IFS='|' read -r name calls message; do
@@ -355,14 +336,15 @@ CASES
         check "$name without its device: $message" \
             '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "$name: $message" ] && [ "$(calls)" = "$calls" ]'
     done <<'CASES'
-lpt-print|888 170;888;|no parallel port at 888
-serial-send|767 90;767;|no UART at 760
+lpt-print|890 12;888 170;888;|no parallel port at 888
+serial-send|767;767 90;767;|no UART at 760
+lpt-pins show|888;889;890;|no parallel port at 888 (every register reads 255)
 lpt-pins clear 3|888;888 247;888;|no parallel port at 888 (data register reads 255, not 247)
 rtc-read|112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 11;113;112 50;113;|the clock at 112/113 gives no valid time
 CASES
 
     # Refused: each example stops at its first call, names the port, ends with 1.
-    for case in "lpt-print:888" "serial-send:767" "rtc-read:112" "cmos-dump:112" "pc-beep:97"; do
+    for case in "lpt-print:890" "serial-send:767" "rtc-read:112" "cmos-dump:112" "pc-beep:97"; do
         fresh
         : >"$FAKE/refuse"
         example "${case%:*}" </dev/null

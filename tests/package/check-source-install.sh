@@ -18,9 +18,11 @@ group=root
 getent group adm >/dev/null && group=adm
 fail=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
-program=$scratch/prefix/bin/ioport
+# Everything under a scratch root (DESTDIR), the lock folder in /run too.
+root=$scratch/root
+program=$root/usr/local/bin/ioport
 state() { echo "$(stat -c '%U:%G %a' "$program") $(getcap "$program" | awk '{ print $2 }')"; }
-install() { cmake --install "$scratch/tree" --prefix "$scratch/prefix" >"$scratch/log" 2>&1 || cat "$scratch/log"; }
+install() { DESTDIR=$root cmake --install "$scratch/tree" --prefix /usr/local >"$scratch/log" 2>&1 || cat "$scratch/log"; }
 never_open() { check "$1: never executable by others with the capability ($(state))" \
     '! { [ $(($(stat -c "0%a" "$program") & 1)) = 1 ] && [ -n "$(getcap "$program")" ]; }'; }
 
@@ -31,6 +33,9 @@ for time in first second; do
     check "install with IOPORT_ACCESS_GROUP=$group, $time time: root:$group 0750 with the capability" \
         '[ "$(state)" = "root:$group 750 cap_sys_rawio=ep" ]'
     never_open "the $time install"
+    check "and the examples' lock folder root:$group 2775, now and at each boot" \
+        '[ "$(stat -c "%U:%G %a" "$root/run/lock/ioport")" = "root:$group 2775" ] &&
+         [ "$(cat "$root/usr/local/lib/tmpfiles.d/ioport.conf")" = "d /run/lock/ioport 2775 root $group -" ]'
 done
 
 # The set-up done by hand on an install without a group, then the same

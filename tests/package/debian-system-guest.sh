@@ -31,7 +31,7 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-echo "1..39"
+echo "1..41"
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
@@ -72,9 +72,13 @@ usermod -a -G ioport member
 check "root:ioport 0750 through dpkg-statoverride" \
     '[ "$(mode)" = "root:ioport 750" ] && [ "$(override)" = "root ioport 750 /usr/bin/ioport" ]'
 check "with cap_sys_rawio=ep" '[ "$(caps)" = "cap_sys_rawio=ep" ]'
+check "the examples' lock folder is the group's, root:ioport 2775, at each boot too" \
+    '[ "$(stat -c "%U:%G %a" /run/lock/ioport)" = "root:ioport 2775" ] &&
+     grep -qx "d /run/lock/ioport 2775 root ioport -" /etc/tmpfiles.d/ioport-byte.conf'
 check "a member, logged in again, has port access" 'as member ioport'
 check "a member prints a line with the installed lpt-print" \
-    'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print"'
+    'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print" 2>/tmp/err &&
+     [ ! -s /tmp/err ] && [ "$(stat -c "%G %a" /run/lock/ioport/ioport-888.lock)" = "ioport 644" ]'
 ioport 888 33
 check "anyone else cannot even run it, and nothing is written" \
     '! as other "ioport 888 66" 2>/tmp/err && grep -q "Permission denied" /tmp/err && [ "$(port888)" = 33 ]'
@@ -110,6 +114,8 @@ answer true >/tmp/reconfigure.log 2>&1
 check "the answer no takes the access back" 'answer false >/tmp/reconfigure.log 2>&1'
 check "root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
+check "the lock folder root's again" \
+    '[ "$(stat -c "%U:%G %a" /run/lock/ioport)" = "root:root 755" ] && [ ! -e /etc/tmpfiles.d/ioport-byte.conf ]'
 check "a member has no port access any more" 'as member ioport; [ $? = 1 ]'
 check "and never by setuid" '[ ! -u /usr/bin/ioport ]'
 
@@ -126,7 +132,9 @@ rm /usr/local/sbin/setcap
 
 answer true >/tmp/reconfigure.log 2>&1
 check "purge goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
-check "and leaves no file" '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ]'
+check "and leaves no file, nor the lock folder" \
+    '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ] && [ ! -e /run/lock/ioport ] &&
+     [ ! -e /etc/tmpfiles.d/ioport-byte.conf ]'
 check "no override; the group stays, as system groups do" '[ -z "$(override)" ] && getent group ioport >/dev/null'
 check "no debconf answer" '[ -z "$(debconf-show ioport-byte 2>&1 | tee /tmp/err)" ]'
 

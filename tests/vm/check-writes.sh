@@ -35,7 +35,7 @@ awk -v marker=928 '
         for (k = 1; k <= cases; k++) {
             w = writes[k]; r = rule[k]; good = 0
             if (r == "none") good = (w == "")
-            else if (r ~ /^[0-9]+:[0-9]+$/) good = (w == " " r)
+            else if (r ~ /^[0-9]+:[0-9]+(\+[0-9]+:[0-9]+)*$/) { exact = r; gsub(/\+/, " ", exact); good = (w == " " exact) }
             else {
                 # Ports and ranges, comma-separated: some writes, all to them.
                 good = (w != ""); count = split(w, list, " "); spans = split(r, span, ",")

@@ -97,8 +97,9 @@ write_via_dev() { printf "\\$(printf %o "$2")" | dd of=/dev/port bs=1 seek="$1" 
 # traced RULE NAME COMMAND...: runs the command as run does, between two
 # writes to port 928, where no device is. With boot-vm --check-writes the
 # host then holds the port writes QEMU saw between them to RULE: "none",
-# "PORT:BYTE" (exactly that one write), or ports and ranges such as
-# "66,67,97" or "888-890" (some writes, all to those ports).
+# "PORT:BYTE" (exactly that one write; several joined by + in their order),
+# or ports and ranges such as "66,67,97" or "888-890" (some writes, all to
+# those ports).
 traces=0
 traced() {
     traces=$((traces + 1))

@@ -1,0 +1,155 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# The example jobs under one shell, against the stand-in for the tool: ended
+# by signals at random moments, one or two (a second Ctrl-C, HUP then TERM),
+# with the stand-in slowed on the UART's divisor-latch write where a signal
+# does most harm; with standard error a closed pipe; and their locks, through
+# every script that takes one. Whatever happens, the device must be left as
+# found. The random moments are printed with each failure, to replay it.
+# Usage: check-jobs.sh EXAMPLES-DIR SHELL
+. "$(dirname "$0")/stand-in.sh"
+shell=$2
+# seconds N MAX: a random moment from 0 to MAX seconds, the same for the
+# same N in this run.
+seconds() { awk -v seed="$$$1" -v max="$2" 'BEGIN { srand(seed); printf "%.3f", rand() * max }'; }
+# A job's device as found, set up, and its state read back afterwards.
+setup() {
+    case $1 in
+    # The divisor latch switched on (27 + 128), and the strobe pulsed.
+    serial-send) uart 27 5 9 12 0 1 33; echo 96 >"$FAKE/read-765"; echo 0.3 155 >"$FAKE/slow-763" ;;
+    lpt-print) echo 216 >"$FAKE/read-889"; echo 0.05 13 >"$FAKE/slow-890" ;;
+    pc-beep) echo 180 >"$FAKE/port-97" ;; # the speaker off, other bits set
+    esac
+}
+state() {
+    case $1 in
+    serial-send) uart_state ;;
+    lpt-print) cat "$FAKE/port-890" 2>/dev/null || echo untouched ;;
+    pc-beep) cat "$FAKE/port-97" ;;
+    esac
+}
+found() {
+    case $1 in
+    serial-send) echo "27 5 9 12 0 1 33" ;;
+    lpt-print) echo 12 ;;
+    pc-beep) echo 180 ;;
+    esac
+}
+
+# status_of SIGNAL: what a shell ends with for it (nothing for -).
+status_of() { case $1 in HUP) echo 129 ;; INT) echo 130 ;; QUIT) echo 131 ;; TERM) echo 143 ;; esac; }
+
+# name|arguments|longest run in seconds|trials|first signal|second signal
+# (- for none). Each job runs in a session of its own with INT and QUIT at
+# their defaults (a background job of a script starts with them ignored,
+# which no trap can undo).
+while IFS='|' read -r name args length trials first second; do
+    n=0
+    while [ $n -lt "$trials" ]; do
+        n=$((n + 1))
+        fresh
+        setup "$name"
+        head -c 40 /dev/zero | tr '\0' x >"$FAKE/in"
+        at=$(seconds "$n" "$length") gap=$(seconds "$n$n" 0.3)
+        setsid env --default-signal=INT,QUIT $shell "$examples/$name" $args <"$FAKE/in" >"$FAKE/out" 2>"$FAKE/err" &
+        pid=$!
+        sleep "$at"
+        kill -s "$first" $pid 2>/dev/null
+        if [ "$second" != - ]; then sleep "$gap"; kill -s "$second" $pid 2>/dev/null; fi
+        wait $pid
+        status=$?
+        want="0 $(status_of "$first") $(status_of "$second")"
+        signals="SIG$first at ${at} s" && [ "$second" = - ] || signals="$signals, SIG$second ${gap} s later"
+        check "$name $args, $signals: status $status (one of $want), the device as found" \
+            'case " $want " in *" $status "*) ;; *) false ;; esac && [ "$(state "$name")" = "$(found "$name")" ]'
+    done
+done <<'CASES'
+serial-send|-s 19200 hello|1.3|6|TERM|-
+serial-send|-s 19200 hello|1.3|6|INT|-
+serial-send|-s 19200 hello|1.3|6|TERM|INT
+serial-send|-s 19200 hello|1.3|6|HUP|TERM
+serial-send|-s 19200 hello|1.3|4|INT|INT
+lpt-print||1.5|4|TERM|-
+lpt-print||1.5|4|INT|QUIT
+pc-beep|-l 200 -r 3 -d 100|1|4|TERM|-
+pc-beep|-l 200 -r 3 -d 100|1|4|HUP|INT
+CASES
+
+# Standard error a pipe whose reader is gone by the time the job fails (a
+# transmitter or printer that stays full): its message cannot be written,
+# and SIGPIPE must not end the job before the device is put back.
+for name in serial-send lpt-print; do
+    fresh
+    setup "$name"
+    echo 0 >"$FAKE/read-765" && echo 88 >"$FAKE/read-889" # stuck
+    echo hi | $shell "$examples/$name" -t 1 2>&1 | sleep 0.5
+    check "$name failing with standard error a closed pipe: the device as found" \
+        '[ "$(state "$name")" = "$(found "$name")" ]'
+done
+
+# One job per device, through every script that locks: while another job
+# holds the lock, no port is touched; once it lets go, the job runs; with
+# -w, it waits that long and gives up, naming the lock.
+while IFS='|' read -r name args port; do
+    fresh
+    lockfile=$TMPDIR/ioport-$port.lock
+    echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765"
+    echo 2 >"$FAKE/cmos-11" && echo 1 >"$FAKE/cmos-7" && echo 1 >"$FAKE/cmos-8"
+    flock -o "$lockfile" sleep 30 &
+    holder=$!
+    await held "$lockfile"
+    $shell "$examples/$name" $args </dev/null >"$FAKE/out" 2>"$FAKE/err" &
+    job=$!
+    sleep 1
+    check "$name: no port touched while another job holds $port" '[ ! -s "$FAKE/log" ]'
+    kill $holder
+    wait $job
+    status=$?
+    check "$name: runs once the lock is free" '[ $status = 0 ] && [ -s "$FAKE/log" ]'
+    fresh
+    flock -o "$lockfile" sleep 30 &
+    holder=$!
+    await held "$lockfile"
+    example "$name" -w 1 $args </dev/null
+    kill $holder
+    check "$name -w 1: gives up on a lock held longer, naming it, no port touched" \
+        '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "$name: port $port is in use by another job (lock $lockfile)" ] &&
+         [ ! -s "$FAKE/log" ]'
+done <<'CASES'
+lpt-print||888
+serial-send|hi|760
+rtc-read||112
+cmos-dump||112
+pc-beep|-l 1|66
+lpt-pins|set 1|888
+CASES
+
+# The lock file is readable by all, whatever the umask; where it is, the
+# job says when it is not the port's users' folder.
+fresh
+(umask 077 && $shell "$examples/cmos-dump" >/dev/null 2>"$FAKE/err")
+check "a lock made under umask 077 is readable by all; the folder's fallback is said" \
+    '[ "$(stat -c %a "$TMPDIR/ioport-112.lock")" = 644 ] && grep -qxF "cmos-dump: $fallback" "$FAKE/err"'
+
+# A job killed by SIGKILL cannot restore anything, but leaves no lock
+# behind: no command it started (its pause's sleep) holds a copy.
+fresh
+echo 49 >"$FAKE/port-97"
+$shell "$examples/pc-beep" -l 5000 </dev/null >/dev/null 2>&1 &
+job=$!
+await grep -q "^97 51$" "$FAKE/log"
+kill -KILL $job
+wait $job
+example pc-beep -w 1 -l 1
+check "after a job killed by SIGKILL, the next one gets the lock at once" '[ $status = 0 ] && [ ! -s "$FAKE/err" ]'
+
+# Without flock(1): said, and the job runs unlocked.
+fresh
+mkdir "$FAKE/bin"
+# What the examples, the stand-in and the shells need, flock aside.
+for tool in od sleep cat head sed wc dash bash busybox; do ln -s "$(command -v $tool)" "$FAKE/bin/"; done
+PATH="$here:$FAKE/bin" $shell "$examples/cmos-dump" >"$FAKE/out" 2>"$FAKE/err"
+status=$?
+check "without flock(1), the job says so and runs" \
+    '[ $status = 0 ] && [ "$(cat "$FAKE/err")" = "cmos-dump: no flock(1): port 112 is not locked against other jobs" ]'
+exit $fail

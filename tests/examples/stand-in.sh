@@ -1,0 +1,47 @@
+# SPDX-License-Identifier: ISC
+# Sourced by the examples' host tests: the stand-in for the tool (./ioport
+# here, which plays the hardware) on the PATH, a scratch folder $FAKE for
+# its registers, and helpers. The first argument is the examples' folder.
+examples=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+fail=0
+check() { if eval "$2"; then echo "ok - [$shell] $1"; else echo "FAIL - [$shell] $1"; fail=1; fi; }
+FAKE=$(mktemp -d) || exit 1
+# The locks go to a folder of this test's own: this host has no
+# /run/lock/ioport, and the examples fall back to $TMPDIR.
+export FAKE PATH="$here:$PATH" TMPDIR="$FAKE/tmp"
+trap 'rm -rf "$FAKE"' EXIT
+fresh() { rm -rf "$FAKE"/*; : >"$FAKE/log"; mkdir "$TMPDIR"; }
+fallback="no /run/lock/ioport: locking in $TMPDIR, where other users' jobs may not look"
+calls() { tr '\n' ';' <"$FAKE/log"; }
+# await COMMAND...: until it succeeds, at most 10 seconds.
+await() {
+    tries=0
+    until "$@" || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+}
+held() { ! flock -n "$1" true; }
+# example NAME ARGUMENT...: runs it under $shell; status in $status, its
+# standard output and error in $FAKE/out and $FAKE/err, the latter without
+# the line that says where the lock is (checked on its own). Never in a
+# pipeline, which would keep $status in a subshell.
+example() {
+    name=$1
+    shift
+    $shell "$examples/$name" "$@" >"$FAKE/out" 2>"$FAKE/err"
+    status=$?
+    grep -vxF "$name: $fallback" "$FAKE/err" >"$FAKE/err.kept"
+    mv "$FAKE/err.kept" "$FAKE/err"
+}
+# uart FORMAT INTERRUPTS MODEM DIVISOR-LOW DIVISOR-HIGH FIFOS SCRATCH: a
+# 16550 at 760 in that state (FIFOS 1 for on); uart_state gives it back the
+# same way.
+uart() {
+    echo 760 >"$FAKE/uart"
+    echo "$1" >"$FAKE/port-763" && echo "$2" >"$FAKE/port-761" && echo "$3" >"$FAKE/port-764"
+    echo "$4" >"$FAKE/port-divisor-0" && echo "$5" >"$FAKE/port-divisor-1"
+    echo "$6" >"$FAKE/port-fifo" && echo "$7" >"$FAKE/port-767"
+}
+uart_state() {
+    for register in 763 761 764 divisor-0 divisor-1; do printf '%s ' "$(cat "$FAKE/port-$register")"; done
+    echo "$(($(cat "$FAKE/port-fifo") & 1)) $(cat "$FAKE/port-767")"
+}
