@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: ISC
 // Fault catching: turns a processor fault into a run-time error, recorded
-// and then ended through the end start-up handed in.
+// and then ended through the process's end.
 #include "runtime.h"
 
 #include "../arch/context.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-EndRoutine EndAfterFault;
 
 const unsigned short AccessViolation = 216;
 const unsigned short BusError = 214;
@@ -90,13 +89,11 @@ void CatchFault(int signal, void*, void* interrupted)
 void RaiseRunError(unsigned short number, unsigned long address, unsigned long frame)
 {
     RecordRunError(number, address, frame);
-    EndAfterFault(number);
-    __builtin_unreachable(); // it is EndProcess
+    EndProcess(number);
 }
 
-void InstallFaultHandlers(EndRoutine end)
+void InstallFaultHandlers()
 {
-    EndAfterFault = end;
     const int signals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
     // Our own restorer, not the vDSO's: a kernel booted with vdso=0 or
     // vdso32=0 maps none for an i386 process, which would then return to

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: ISC
-// The compiler may turn loops and aggregate copies into calls to these even
-// in freestanding code; without a C library the program supplies them.
+// Without a C library the program supplies what the compiler may call on
+// its own. Of the compilers and levels the compilers test builds (GCC at
+// -O0, -O2, -Os and with a distribution's LTO flags, Clang at -O2; both
+// widths), only Clang for i386 calls one: memcpy, to copy the fault
+// fixture's zero-initialised signal actions. GCC's own loop-to-call
+// rewriting is switched off (-fno-tree-loop-distribute-patterns).
 #include <stddef.h>
-
-extern "C" void* memset(void* destination, int value, size_t size)
-{
-    unsigned char* bytes = static_cast<unsigned char*>(destination);
-    while (size-- > 0)
-        *bytes++ = static_cast<unsigned char>(value);
-    return destination;
-}
 
 extern "C" void* memcpy(void* destination, const void* source, size_t size)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
-// The runtime's own parts. Calls go one way: start-up and the end
-// (start.cpp) -> fault catching (fault.cpp) -> the error record and its
-// report (report.cpp) -> standard error (write.cpp).
+// The runtime's own parts. Calls go one way: start-up (start.cpp) -> fault
+// catching (fault.cpp) -> the end of the process (end.cpp) -> the error
+// record and its report (report.cpp) -> standard error (write.cpp).
 #pragma once
 
 #include "program.h"
@@ -24,11 +24,9 @@ struct KernelSignalAction {
 };
 
 // Catching of processor faults: SIGFPE, SIGSEGV, SIGBUS and SIGILL record a
-// numbered run-time error and end the process through end, with the number
-// as status. Start-up hands in the end, so that fault catching need not
-// call back into it.
-using EndRoutine = void (*)(int status);
-void InstallFaultHandlers(EndRoutine end);
+// numbered run-time error and end the process (EndProcess), with the number
+// as status.
+void InstallFaultHandlers();
 
 // The stack pointer as the kernel handed it to the process entry: no frame
 // of ours lies at or above it, which bounds the report's walk.
