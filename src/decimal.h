@@ -4,7 +4,8 @@
 
 // The value of a plain decimal numeral (digits only: no sign, blank or base
 // prefix; leading zeros allowed), or -1 when the text is empty or holds any
-// other byte. Every byte is examined, whatever the text's length. A numeral
-// too large for an int gives the largest int, so it stays above every range a
-// caller checks and can never wrap round into a small or negative number.
+// other byte: the first such byte decides. The text may be of any length. A
+// numeral too large for an int gives the largest int, so it stays above
+// every range a caller checks and can never wrap round into a small or
+// negative number.
 int ReadDecimalArgument(const char* text);

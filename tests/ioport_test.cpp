@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 // The tool as a process, run without port access: what each command line
 // ends with, and what it writes. IOPORT_EXECUTABLE names the build under
-// test; IOPORT_EMULATOR, when set, runs it (qemu user mode for i386).
+// test; IOPORT_EMULATOR, when set, runs it (qemu's user mode as an 80486
+// for i386: no newer instruction, and no IA-32 emulation needed of the host).
 #include "support/run.h"
 
 #include <gtest/gtest.h>

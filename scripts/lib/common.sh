@@ -63,21 +63,21 @@ ensure_test_packages() {
 }
 
 # selects_tests [CTEST-ARGUMENT...]: whether ctest, with these arguments
-# (in the x86_64 tree), selects any test. Its list is read whole: a reader
+# (the tests preset), selects any test. Its list is read whole: a reader
 # that stops at the first match (grep -q) would kill ctest with SIGPIPE,
 # which pipefail reports as a failure.
 selects_tests() {
     local list
-    list=$(ctest --preset x86_64 -N "$@" | sed -n '/^ *Test *#/p') || return 1
+    list=$(ctest --preset tests -N "$@" | sed -n '/^ *Test *#/p') || return 1
     [ -n "$list" ]
 }
 
-# build_all [CMAKE-OPTION...]: configures and builds both executables (i386
-# first: the tests in the x86_64 tree run it too); the options go to the
-# x86_64 tree.
+# build_all [PRESET]: configures and builds both executables (i386 first:
+# the tests in the x86_64 tree run it too); the 64-bit tree with PRESET
+# (x86_64 by default; tests adds every suite).
 build_all() {
     step "building i386" build_preset i386
-    step "building x86_64" build_preset x86_64 "$@"
+    step "building ${1:-x86_64}" build_preset "${1:-x86_64}"
 }
 
 build_preset() {

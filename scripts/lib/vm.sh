@@ -6,10 +6,20 @@
 
 VM_PACKAGES="qemu-system-x86 cpio gzip util-linux debian-archive-keyring gpgv mmdebstrap"
 
-# Everything in the cache, in one generation: a new list means a new name.
-# A kernel is named by its architecture and suite (amd64 and i386 alone:
-# Debian 12), with -rt for the PREEMPT_RT flavour.
-VM_KERNELS="i386 amd64 amd64-13 i386-11 amd64-sid i386-rt amd64-13-rt"
+# The kernels, the one list of them: name, Debian suite, architecture,
+# kernel package, what it is. A name is the architecture and the suite
+# (amd64 and i386 alone: Debian 12), with -rt for the PREEMPT_RT flavour.
+# Busybox comes from Debian 12. Everything in the cache is of one
+# generation: a new list means a new VM_READY.
+VM_KERNEL_LIST="\
+i386        bookworm  i386   linux-image-686         Debian 12, 686
+amd64       bookworm  amd64  linux-image-amd64       Debian 12
+i386-rt     bookworm  i386   linux-image-rt-686-pae  Debian 12, PREEMPT_RT 686-pae
+amd64-13    trixie    amd64  linux-image-amd64       Debian 13
+amd64-13-rt trixie    amd64  linux-image-rt-amd64    Debian 13, PREEMPT_RT
+i386-11     bullseye  i386   linux-image-686         Debian 11, 686 (non-PAE)
+amd64-sid   sid       amd64  linux-image-amd64       Debian unstable"
+VM_KERNELS=$(echo "$VM_KERNEL_LIST" | awk '{ printf "%s%s", sep, $1; sep = " " }')
 VM_ASSETS="$(for k in $VM_KERNELS; do printf 'vmlinuz-%s ' "$k"; done)busybox-i386 busybox-amd64"
 VM_READY=ready-3
 DEBIAN_KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -187,12 +197,13 @@ vm_fetch_all() {
     # shellcheck disable=SC2064
     trap "rm -rf '$work'" EXIT
     chmod 755 "$work" && mkdir "$work/new" || return 1
-    vm_fetch_suite "$work" "$mirror" bookworm i386=i386:linux-image-686 amd64=amd64:linux-image-amd64 \
-        i386-rt=i386:linux-image-rt-686-pae -- busybox-static:i386 busybox-static:amd64 || return 1
-    vm_fetch_suite "$work" "$mirror" trixie amd64-13=amd64:linux-image-amd64 \
-        amd64-13-rt=amd64:linux-image-rt-amd64 || return 1
-    vm_fetch_suite "$work" "$mirror" bullseye i386-11=i386:linux-image-686 || return 1
-    vm_fetch_suite "$work" "$mirror" sid amd64-sid=amd64:linux-image-amd64 || return 1
+    local suite
+    for suite in $(echo "$VM_KERNEL_LIST" | awk '!seen[$2]++ { print $2 }'); do
+        # shellcheck disable=SC2046 # one NAME=ARCH:PACKAGE word per kernel
+        vm_fetch_suite "$work" "$mirror" "$suite" \
+            $(echo "$VM_KERNEL_LIST" | awk -v suite="$suite" '$2 == suite { print $1 "=" $3 ":" $4 }') \
+            $([ "$suite" != bookworm ] || echo -- busybox-static:i386 busybox-static:amd64) || return 1
+    done
     vm_unpack "$work"/debs-bookworm/busybox-static_*_i386.deb "$work/new/busybox-i386" './bin/busybox' &&
         vm_unpack "$work"/debs-bookworm/busybox-static_*_amd64.deb "$work/new/busybox-amd64" './bin/busybox' ||
         return 1

@@ -15,12 +15,12 @@ cmake -S "$source" -B "$tree" $toolchain -DCMAKE_BUILD_TYPE="$type" >"$tree.log"
     cmake --build "$tree" --target ioport fault_fixture >>"$tree.log" 2>&1 ||
     { cat "$tree.log"; echo "FAIL - the $width build with CXX=${CXX:-default} CXXFLAGS='$CXXFLAGS'"; exit 1; }
 if [ "$width" = i386 ]; then
-    emulator="$qemu -cpu 486" digits=8 class=ELF32
+    emulator="$qemu -cpu 486" class=ELF32
 else
-    emulator= digits=16 class=ELF64
+    emulator= class=ELF64
 fi
-printf 'IOPORT_EXECUTABLE=%s\nIOPORT_FIXTURE=%s\nIOPORT_EMULATOR=%s\nIOPORT_ADDRESS_DIGITS=%s\n' \
-    "$tree/ioport" "$tree/tests/fault_fixture" "$emulator" "$digits" >"$tree.env"
+printf 'IOPORT_EXECUTABLE=%s\nIOPORT_FIXTURE=%s\nIOPORT_EMULATOR=%s\n' \
+    "$tree/ioport" "$tree/tests/fault_fixture" "$emulator" >"$tree.env"
 fail=0
 sh "$(dirname "$0")/../executable_form.sh" "$tree/ioport" $class || fail=1
 for program in "$@"; do

@@ -410,7 +410,10 @@ Report ParseReport(const std::string& text, size_t addressDigits)
 
 size_t AddressDigits()
 {
-    return static_cast<size_t>(std::stoul(ExecutableFrom("IOPORT_ADDRESS_DIGITS")));
+    std::ifstream file(ExecutableFrom("IOPORT_EXECUTABLE"), std::ios::binary);
+    char header[EI_NIDENT] = {};
+    file.read(header, sizeof header);
+    return header[EI_CLASS] == ELFCLASS64 ? 16 : 8;
 }
 
 Report ExpectReport(const Outcome& outcome, unsigned number, const char* variable)

@@ -91,7 +91,8 @@ Report ParseReport(const std::string& text, size_t addressDigits);
 // the environment variable; gives the report.
 Report ExpectReport(const Outcome& outcome, unsigned number, const char* variable = "IOPORT_FIXTURE");
 
-// The address width of the build under test: IOPORT_ADDRESS_DIGITS.
+// The address width of the build under test, in hexadecimal digits: 8 or
+// 16, as the ELF class of IOPORT_EXECUTABLE says.
 size_t AddressDigits();
 
 // Shows an argument vector readably in test failures.

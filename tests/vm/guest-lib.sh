@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: ISC
 # Helpers for the guest scripts (busybox sh, as root, inside the VM).
 
-digits=$(cat /etc/address-digits)
+# digits_of EXECUTABLE: hexadecimal digits in its addresses, from its ELF
+# class (byte 4: 1 for 32-bit, 2 for 64-bit).
+digits_of() { echo $(($(od -An -tu1 -j4 -N1 "$1") * 8)); }
+digits=$(digits_of /bin/ioport)
 passed=0
 failed=0
 

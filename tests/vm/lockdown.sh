@@ -9,7 +9,7 @@ grep -q '\[integrity\]' /sys/kernel/security/lockdown &&
     ok "the kernel is locked down for integrity" ||
     fail "lockdown: $(cat /sys/kernel/security/lockdown)"
 for dir in /bin /second; do
-    digits=$(cat "$dir/address-digits")
+    digits=$(digits_of "$dir/ioport")
     run "$dir/ioport";         expect "$dir/ioport: probe as root is refused" 1
     run "$dir/ioport" 888;     expect_report "$dir/ioport: read as root is refused" 216
     run "$dir/ioport" 888 90;  expect_report "$dir/ioport: write as root is refused" 216

@@ -21,7 +21,7 @@ as_user_nnp() { setpriv --nnp su -s /bin/sh user -c 'exec "$0" "$@"' "$@"; }
 mkdir -p /usr/local/bin
 mount -t tmpfs -o mode=755 tmpfs /usr/local/bin
 for dir in /bin /second; do
-    digits=$(cat "$dir/address-digits")
+    digits=$(digits_of "$dir/ioport")
     tool=/usr/local/bin/ioport plain=/usr/local/bin/ioport-plain
     cp "$dir/ioport" /usr/local/bin/ioport
     chgrp ioport /usr/local/bin/ioport
