@@ -3,8 +3,7 @@
 # An executable of the tool is static, has no dynamic section and holds no C
 # library: usage: executable_form.sh EXECUTABLE ELF32|ELF64
 exe=$1 class=$2
-fail=0
-check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+. "$(dirname "$0")/lib/tap.sh"
 check "exists" '[ -x "$exe" ]'
 check "is $class" 'readelf -h "$exe" | grep -q "Class: *$class"'
 check "is a plain executable" 'readelf -h "$exe" | grep -q "Type: *EXEC"'
@@ -13,4 +12,4 @@ check "has no dynamic section" 'readelf -d "$exe" | grep -q "no dynamic section"
 check "holds no C library" '! nm "$exe" | grep -Eq "__libc_start_main|_IO_|malloc|printf|GLIBC"'
 check "carries a build ID" 'readelf -n "$exe" | grep -q "Build ID: [0-9a-f]"'
 check "starts at _start" '[ "$(nm "$exe" | awk "\$3 == \"_start\" {print \$1}" | sed "s/^0*//")" = "$(readelf -h "$exe" | awk "/Entry point/ {print \$4}" | sed "s/^0x//")" ]'
-exit $fail
+finish

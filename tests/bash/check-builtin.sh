@@ -8,8 +8,7 @@
 # form asks for and gives back, and whether the shell or a child asks.
 # Usage: check-builtin.sh BUILTIN
 builtin=$1
-fail=0
-check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+. "$(dirname "$0")/../lib/tap.sh"
 err=$(mktemp) && trace=$(mktemp) || exit 1
 trap 'rm -f "$err" "$trace"' EXIT
 # In a shell that has loaded it, run as TRACER says (nothing, or strace):
@@ -85,7 +84,7 @@ if call 888 >/dev/null && grep -q "(Function not implemented)" "$err"; then
     check "ioport 888 12, the give-back refused: standard error says so" \
         'check_err "^ioport: port 888: access not given back; commands this shell starts inherit it \(Function not implemented\)$"'
 else
-    echo "ok - # SKIP the give-back refused: this host's kernel has ioperm"
+    skip "the give-back refused: this host's kernel has ioperm"
 fi
 rm -f "$err.out"
 
@@ -97,4 +96,4 @@ check "ioport --help: the usage, the help, status 2" \
      [ "$(printf "%s\n" "$help" | tail -1)" = "status 2" ]'
 check "help ioport gives its usage" 'bash -c "enable -f \"$builtin\" ioport && help ioport" | grep -q "^ioport: ioport \[PORT \[BYTE\]\]$"'
 check "type ioport: a shell builtin" '[ "$(bash -c "enable -f \"$builtin\" ioport && type -t ioport")" = builtin ]'
-exit $fail
+finish

@@ -13,7 +13,7 @@ toolchain=
 [ "$width" = i386 ] && toolchain=--toolchain=$source/cmake/i386.cmake
 cmake -S "$source" -B "$tree" $toolchain -DCMAKE_BUILD_TYPE="$type" >"$tree.log" 2>&1 &&
     cmake --build "$tree" --target ioport fault_fixture >>"$tree.log" 2>&1 ||
-    { cat "$tree.log"; echo "FAIL - the $width build with CXX=${CXX:-default} CXXFLAGS='$CXXFLAGS'"; exit 1; }
+    { cat "$tree.log"; echo "not ok - the $width build with CXX=${CXX:-default} CXXFLAGS='$CXXFLAGS'"; exit 1; }
 if [ "$width" = i386 ]; then
     emulator="$qemu -cpu 486" class=ELF32
 else

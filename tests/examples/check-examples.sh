@@ -353,4 +353,4 @@ CASES
              [ "$(cat "$FAKE/err")" = "${case%:*}: port ${case#*:}: access refused (run as root, or see ioport(1))" ]'
     done
 done
-exit $fail
+finish

@@ -152,4 +152,4 @@ PATH="$here:$FAKE/bin" $shell "$examples/cmos-dump" >"$FAKE/out" 2>"$FAKE/err"
 status=$?
 check "without flock(1), the job says so and runs" \
     '[ $status = 0 ] && [ "$(cat "$FAKE/err")" = "cmos-dump: no flock(1): port 112 is not locked against other jobs" ]'
-exit $fail
+finish

@@ -11,8 +11,7 @@ trap 'rm -rf "$scratch"' EXIT
 "$top/scripts/lib/boot-vm" --check-writes --parallel "$scratch/printer" --serial "$scratch/serial" \
     --speaker "$scratch/speaker.wav" \
     "$1" "$2" "$top/tests/vm/examples.sh" || exit 1
-fail=0
-check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+. "$(dirname "$0")/../lib/tap.sh"
 printf 'Hello, printer!\nSecond line.\nHello, printer!\nSecond line.\n' >"$scratch/printed"
 printf 'Hello over the serial line\n' >"$scratch/sent"
 # After them, only the "x" of the jobs ended midway.
@@ -34,5 +33,5 @@ check "three tones, no more" '[ "$(wc -l <"$scratch/tones")" = 3 ]'
 check "1000 Hz within 2%, for 300 ms" 'tone 1 1000 290 600'
 check "2000 Hz within 2%, for 200 ms twice" 'tone 2 2000 380 900'
 check "500 Hz, silent within half a second of SIGTERM" 'tone 3 500 700 1500'
-[ $fail = 0 ] || { echo "printer:"; od -c "$scratch/printer" | head; echo "serial:"; od -c "$scratch/serial" | head; }
-exit $fail
+[ $tap_failed = 0 ] || { echo "printer:"; od -c "$scratch/printer" | head; echo "serial:"; od -c "$scratch/serial" | head; }
+finish

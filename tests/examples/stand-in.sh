@@ -4,8 +4,9 @@
 # its registers, and helpers. The first argument is the examples' folder.
 examples=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-fail=0
-check() { if eval "$2"; then echo "ok - [$shell] $1"; else echo "FAIL - [$shell] $1"; fail=1; fi; }
+. "$here/../lib/tap.sh"
+# check NAME CONDITION, each result named with the shell under test.
+check() { if eval "$2"; then ok "[$shell] $1"; else fail "[$shell] $1"; fi; }
 FAKE=$(mktemp -d) || exit 1
 # The locks go to a folder of this test's own: this host has no
 # /run/lock/ioport, and the examples fall back to $TMPDIR.

@@ -8,8 +8,7 @@
 build=$1 arch=$2 rpm_arch=$3 kind=$4 package=ioport-byte
 maintainer="ioport tests <tests@ioport-byte.invalid>"
 here=$(cd "$(dirname "$0")" && pwd)
-fail=0
-check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+. "$(dirname "$0")/../lib/tap.sh"
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 
@@ -37,7 +36,7 @@ fi
 generators=DEB
 [ "$kind" = rpm ] && generators="DEB;RPM"
 (cd "$build" && cpack -G "$generators" -D IOPORT_MAINTAINER="$maintainer" -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
-    { cat "$scratch/cpack.log"; echo "FAIL - cpack"; exit 1; }
+    { cat "$scratch/cpack.log"; fail cpack; finish; exit; }
 deb=$(ls "$scratch"/package/${package}_*_"$arch".deb 2>/dev/null)
 check "cpack makes ${package}_VERSION_$arch.deb" '[ -f "$deb" ]'
 [ -f "$deb" ] || exit 1
@@ -113,7 +112,8 @@ rpm --root "$scratch/root" --dbpath "$scratch/root/rpmdb" --nodeps --noscripts -
 check "rpm --root installs the executable and the examples" \
     '[ -x "$scratch/root/usr/bin/ioport" ] && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'
 
-exit $fail
+    finish
+    exit
 fi
 
 # dpkg and apt, on a scratch root of their own: the host's packages, its
@@ -123,7 +123,8 @@ fi
 # apt knows, and neither an upgrade nor installing that one may remove ours.
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     echo "# dpkg and apt checks left out: they need the host's architecture ($arch here)"
-    exit $fail
+    finish
+    exit
 fi
 log_before=$(md5sum /var/log/dpkg.log 2>/dev/null)
 root=$scratch/dpkg-root admin=$scratch/dpkg-root/var/lib/dpkg
@@ -152,4 +153,4 @@ if offered ioport; then
         'sapt apt-get -s install ioport >"$scratch/apt" 2>&1 && ! grep "^Remv $package" "$scratch/apt" >/dev/null'
 fi
 check "the host's dpkg log is as it was" '[ "$(md5sum /var/log/dpkg.log 2>/dev/null)" = "$log_before" ]'
-exit $fail
+finish

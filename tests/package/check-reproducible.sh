@@ -6,26 +6,21 @@
 source=$1
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
-fail=0
+. "$(dirname "$0")/../lib/tap.sh"
 for copy in first second; do
     git clone -q "$source" "$scratch/$copy" || exit 1
     for preset in i386 x86_64; do
         (cd "$scratch/$copy" && cmake --preset $preset -DIOPORT_HOST_TESTS=OFF >/dev/null &&
             cmake --build --preset $preset >/dev/null &&
             cd build/$preset && cpack -D IOPORT_MAINTAINER="ioport tests <tests@ioport-byte.invalid>" -B "$scratch/packages-$copy" >/dev/null) ||
-            { echo "FAIL - building the $copy copy ($preset)"; exit 1; }
+            { fail "building the $copy copy ($preset)"; finish; exit; }
     done
 done
 count=0
 for package in "$scratch"/packages-first/*.deb "$scratch"/packages-first/*.rpm; do
     name=$(basename "$package")
     count=$((count + 1))
-    if cmp -s "$package" "$scratch/packages-second/$name"; then
-        echo "ok - $name is the same in both builds"
-    else
-        echo "FAIL - $name differs between two clean builds"
-        fail=1
-    fi
+    check "$name is the same in both builds" 'cmp -s "$package" "$scratch/packages-second/$name"'
 done
-[ $count = 4 ] || { echo "FAIL - $count packages, not 4"; fail=1; }
-exit $fail
+check "four packages ($count)" '[ $count = 4 ]'
+finish

@@ -16,8 +16,7 @@ trap 'rm -rf "$scratch"' EXIT
 setcap cap_sys_rawio=ep "$scratch/probe" 2>/dev/null || { echo "# skipped: $scratch holds no capabilities"; exit 77; }
 group=root
 getent group adm >/dev/null && group=adm
-fail=0
-check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+. "$(dirname "$0")/../lib/tap.sh"
 # Everything under a scratch root (DESTDIR), the lock folder in /run too.
 root=$scratch/root
 program=$root/usr/local/bin/ioport
@@ -47,4 +46,4 @@ install
 check "a plain install over a set-up by hand: root:root 0755 without the capability" \
     '[ "$(state)" = "root:root 755 " ]'
 never_open "the plain install"
-exit $fail
+finish

@@ -9,9 +9,8 @@
 # The packages are in /test: ioport-byte_*.deb and a newer one in /test/new.
 # A member prints a line with the installed lpt-print; the host reads it
 # from QEMU's parallel port afterwards.
-passed=0 failed=0
-ok() { passed=$((passed + 1)); echo "ok - $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL - $*"; }
+. /test/tap.sh
+# check NAME CONDITION, with the program's state after a failure.
 check() { if eval "$2"; then ok "$1"; else fail "$1"; state; fi; }
 state() {
     echo "# $(stat -c '%U:%G %a' /usr/bin/ioport 2>&1) caps '$(getcap /usr/bin/ioport 2>&1)'" \
@@ -31,7 +30,7 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-echo "1..41"
+plan 41
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
@@ -161,5 +160,6 @@ check "the answer yes leaves the program root's when ioport is a user's own grou
     'answer true >/tmp/reconfigure.log 2>&1 && grep -q "^ioport-byte: the group ioport (GID [0-9]*) is not a system group" /tmp/reconfigure.log &&
      [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
 check "and a purge then goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
-[ "$failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log; }
-echo "$passed passed, $failed failed"
+[ "$tap_failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log; }
+echo "# $((tap_count - tap_failed)) passed, $tap_failed failed"
+finish

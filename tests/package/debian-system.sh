@@ -28,7 +28,7 @@ maintainer="ioport tests <tests@ioport-byte.invalid>"
     >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; exit 1; }
 cp "$scratch"/now/*.deb "$extra/test/" && cp "$scratch"/new/*.deb "$extra/test/new/"
 cp "$guest" "$extra/test/run.sh"
-cp "$build/tests/with_port" "$extra/test/"
+cp "$build/tests/with_port" "$top/tests/lib/tap.sh" "$extra/test/"
 # The test runs once the system is up, writes to the second serial port and
 # powers off. No udev in a minimal system: the consoles' gettys would wait
 # 90 seconds for their devices, so they are masked.
@@ -53,19 +53,19 @@ timeout 600 qemu-system-x86_64 -nodefaults -no-user-config -machine pc -m 1536M 
     -append "console=ttyS0 panic=-1 quiet rdinit=/lib/systemd/systemd" </dev/null ||
     { echo "qemu failed or timed out" >&2; tail -40 "$scratch/console" >&2; exit 1; }
 
-tr -d '\r' <"$scratch/results" | tee "$scratch/output"
-[ $# -lt 2 ] || exit 0
-fail=0
-check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+tr -d '\r' <"$scratch/results" >"$scratch/output"
+if [ $# -ge 2 ]; then cat "$scratch/output"; exit 0; fi
+sed 's/^/# guest: /' "$scratch/output"
+. "$top/tests/lib/tap.sh"
 planned=$(sed -n 's/^1\.\.\([0-9][0-9]*\)$/\1/p' "$scratch/output")
 check "the guest ran to its end, every one of its ${planned:-?} planned cases ok" \
     '[ -n "$planned" ] && grep -qx "@@@ test ends: 0" "$scratch/output" &&
-     [ "$(grep -c "^ok - " "$scratch/output")" = "$planned" ] && ! grep -q "^FAIL - " "$scratch/output"'
+     [ "$(grep -c "^ok - " "$scratch/output")" = "$planned" ] && ! grep -q "^not ok - " "$scratch/output"'
 # QEMU's record of every port write: the builtin's five writes of 165 to
 # the printer's data register, each one write.
 writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0xa5"' "$scratch/trace" | wc -l)
 check "QEMU saw five writes of 165 to port 888, one per builtin call ($writes)" '[ "$writes" = 5 ]'
 printf 'Hello from a member of the group ioport.\n' >"$scratch/printed"
 check "the printer received the member's line, and nothing else" 'cmp "$scratch/printed" "$scratch/printer"'
-[ $fail = 0 ] || tail -30 "$scratch/console" | sed 's/^/# /'
-exit $fail
+[ $tap_failed = 0 ] || tail -30 "$scratch/console" | sed 's/^/# /'
+finish

@@ -7,8 +7,7 @@
 # Usage: check-setup.sh SOURCE-DIR
 set -uo pipefail
 top=$(cd "$1" && pwd)
-fail=0
-check() { if eval "$2"; then echo "ok - $1"; else echo "FAIL - $1"; fail=1; fi; }
+. "$(dirname "$0")/../lib/tap.sh"
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 # lib COMMANDS: runs them in a fresh bash with the libraries loaded, as the
@@ -74,7 +73,7 @@ if [ -n "$release" ]; then
     got=$(lib "vm_debian_mirror '$scratch/sources'" 2>&1)
     check "the mirror is the one Debian signed, not the first listed" '[ "$got" = "file://$scratch/debian" ]'
 else
-    echo "ok - # SKIP no Release file of bookworm in apt's lists to sign a fixture archive"
+    skip "no Release file of bookworm in apt's lists to sign a fixture archive"
 fi
 got=$(IOPORT_DEBIAN_MIRROR=file://$scratch/vendor lib "vm_debian_mirror '$scratch/sources'" 2>&1)
 check "a mirror named by IOPORT_DEBIAN_MIRROR is checked too, with a clear error" \
@@ -86,4 +85,4 @@ check "boot-vm without arguments ends with status 2" '[ $? = 2 ]'
 for option in $(sed -n 's/^ *\(--[a-z-]*\)).*/\1/p' "$top/scripts/lib/boot-vm"); do
     check "boot-vm's usage names $option" 'echo "$usage" | grep -q -- "^  $option "'
 done
-exit $fail
+finish

@@ -5,7 +5,7 @@
 # (trace event memory_region_ops_write), and each case lies between two
 # writes to the marker port, where no device is. The kernel's own traffic
 # (its console on the first serial port, interrupt acknowledgements, the
-# delay port 128) is left out. Prints one ok or FAIL line per case.
+# delay port 128) is left out. Prints one ok or not ok line per case.
 # Usage: check-writes.sh TRACE GUEST-OUTPUT
 trace=$1 output=$2
 awk -v marker=928 '
@@ -31,7 +31,7 @@ awk -v marker=928 '
     }
     END {
         bad = 0
-        if (n != cases) { print "FAIL - " n " marked cases in the trace, " cases " announced"; bad = 1 }
+        if (n != cases) { print "not ok - " n " marked cases in the trace, " cases " announced"; bad = 1 }
         for (k = 1; k <= cases; k++) {
             w = writes[k]; r = rule[k]; good = 0
             if (r == "none") good = (w == "")
@@ -49,7 +49,7 @@ awk -v marker=928 '
                 }
             }
             if (good) print "ok - writes of " title[k] ": " (r == "none" ? "none" : r)
-            else { print "FAIL - writes of " title[k] ": want " r ", saw" (w == "" ? " none" : w); bad = 1 }
+            else { print "not ok - writes of " title[k] ": want " r ", saw" (w == "" ? " none" : w); bad = 1 }
         }
         exit bad
     }' "$trace" "$output"

@@ -196,7 +196,7 @@ int main(int argc, char** argv)
         last = now;
         if (!problem.empty()) {
             ++failures;
-            printf("FAIL - command line %d of seed %lu: %s; arguments:", i, seed, problem.c_str());
+            printf("# failed: command line %d of seed %lu: %s; arguments:", i, seed, problem.c_str());
             for (auto& argument : arguments)
                 printf(" %s", Printable(argument).c_str());
             printf("\n");

@@ -6,7 +6,7 @@
 # device's registers, a rejected option or operand and a refusal nothing;
 # the speaker's tones from QEMU's recording of it.
 . /guest-lib.sh
-plan 38
+plan 41
 printf 'Hello, printer!\nSecond line.\n' >/tmp/text
 
 traced 888-890 "lpt-print FILE" /examples/lpt-print /tmp/text; expect "lpt-print prints a file as root" 0
@@ -50,7 +50,7 @@ traced none "lpt-print with a missing file" /examples/lpt-print /tmp/text /tmp/n
 expect "lpt-print names a missing file" 1 "lpt-print: cannot read /tmp/none"
 
 refused="access refused (run as root, or see ioport(1))"
-for case in "lpt-print:888" "serial-send:767" "rtc-read:112" "cmos-dump:112"; do
+for case in "lpt-print:890" "serial-send:767" "rtc-read:112" "cmos-dump:112"; do
     name=${case%:*} port=${case#*:}
     traced none "$name as user" as_user "/examples/$name" </tmp/text
     expect "$name as user stops at port $port" 1 "$name: port $port: $refused"
@@ -95,14 +95,16 @@ done
 # The same printer once more, from standard input, for the host to count.
 traced 888-890 "lpt-print <FILE" /examples/lpt-print </tmp/text; expect "lpt-print prints standard input" 0
 
-# Jobs ended midway, by TERM to the script or HUP to its process group (a
-# closed terminal): nothing written once it has ended, the device idle. (A
-# background job of busybox sh starts with INT and QUIT ignored, which no
-# trap can undo: the host-side tests send those.) What they printed or sent
-# before is all "x", which the host allows after the jobs above.
+# Jobs ended midway, by TERM, INT or QUIT to the script or HUP to its
+# process group (a closed terminal): nothing written once it has ended, the
+# device idle. A background job of busybox sh starts with INT and QUIT
+# ignored, which no trap can undo: with_signals gives them back their
+# default first. What they printed or sent before is all "x", which the
+# host allows after the jobs above.
 head -c 3000 /dev/zero | tr '\0' x >/tmp/long
 registers() { echo "$(port_via_dev 761) $(port_via_dev 763) $(port_via_dev 764)"; }
-for case in lpt-print:TERM:143 lpt-print:HUP:129 serial-send:TERM:143 serial-send:HUP:129; do
+for case in lpt-print:TERM:143 lpt-print:HUP:129 lpt-print:INT:130 serial-send:TERM:143 serial-send:HUP:129 \
+    serial-send:QUIT:131; do
     name=${case%%:*} signal=${case#*:} want=${case##*:}
     signal=${signal%:*}
     uart=$(registers)
@@ -120,10 +122,10 @@ for case in lpt-print:TERM:143 lpt-print:HUP:129 serial-send:TERM:143 serial-sen
         while [ ! -s /tmp/status ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
         ended=$(cat /tmp/status)
     else
-        "/examples/$name" </tmp/long >/dev/null 2>/tmp/err &
+        with_signals --default 2,3 - - - "/examples/$name" </tmp/long >/dev/null 2>/tmp/err &
         pid=$!
         sleep 2
-        kill -TERM "$pid"
+        kill -"$signal" "$pid"
         wait "$pid"
         ended=$?
     fi
@@ -137,4 +139,13 @@ for case in lpt-print:TERM:143 lpt-print:HUP:129 serial-send:TERM:143 serial-sen
         ok "$name ended by SIG$signal: status $want, the device idle" ||
         fail "$name ended by SIG$signal: status $ended, registers $idle (want $want_idle), $(cat /tmp/err)"
 done
+
+# One job per device, through a real lock: while another job holds 112's,
+# cmos-dump -w 1 waits a second, gives up and writes nothing.
+(exec 9>>/run/lock/ioport/ioport-112.lock && flock -n 9 && sleep 4) &
+sleep 0.5
+traced none "cmos-dump while another job holds 112" /examples/cmos-dump -w 1
+expect "cmos-dump -w 1 gives up on a lock another job holds" 1 \
+    "cmos-dump: port 112 is in use by another job (lock /run/lock/ioport/ioport-112.lock)"
+wait
 summary

@@ -5,8 +5,7 @@
 # class (byte 4: 1 for 32-bit, 2 for 64-bit).
 digits_of() { echo $(($(od -An -tu1 -j4 -N1 "$1") * 8)); }
 digits=$(digits_of /bin/ioport)
-passed=0
-failed=0
+. /tap.sh
 
 # As an unprivileged user (uid 1000: no capability at all).
 grep -q '^user:' /etc/passwd 2>/dev/null || {
@@ -34,12 +33,8 @@ run() {
     status=$?
 }
 
-# plan N: announces how many results this script will give; the host fails
-# the run unless exactly that many arrive, all of them ok.
-plan() { echo "1..$1"; }
-
-ok() { passed=$((passed + 1)); echo "ok - $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL - $*"; }
+# plan N (tap.sh): announces how many results this script will give; the
+# host fails the run unless exactly that many arrive, all of them ok.
 
 # expect NAME STATUS [STDERR]: the last run ended with STATUS, wrote nothing
 # to standard output, and exactly STDERR (default: nothing) to standard error.
@@ -114,6 +109,6 @@ traced() {
 }
 
 summary() {
-    echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
+    echo "# $((tap_count - tap_failed)) passed, $tap_failed failed"
+    finish
 }

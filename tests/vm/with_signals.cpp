@@ -2,7 +2,9 @@
 // Starts a program with signals blocked, pending or ignored, as a parent can
 // hand them on across exec (a service manager that waits with signalfd, a
 // job runner that ignores SIGTERM). For the VM tests, where busybox has no
-// such tool. Usage: with_signals BLOCK PEND IGNORE PROGRAM [ARGUMENT...]
+// such tool; and with --default, with signals back at their default action,
+// as a background job of busybox sh cannot have INT and QUIT otherwise.
+// Usage: with_signals [--default LIST] BLOCK PEND IGNORE PROGRAM [ARGUMENT...]
 // where each list is comma-separated signal numbers, or - for none.
 #include <signal.h>
 #include <stdio.h>
@@ -25,8 +27,12 @@ void ForEach(char* list, Action action)
 
 int main(int count, char** arguments)
 {
+    if (count >= 3 && strcmp(arguments[1], "--default") == 0) {
+        ForEach(arguments[2], [](int number) { signal(number, SIG_DFL); });
+        arguments += 2, count -= 2;
+    }
     if (count < 5) {
-        fprintf(stderr, "usage: with_signals BLOCK PEND IGNORE PROGRAM [ARGUMENT...]\n");
+        fprintf(stderr, "usage: with_signals [--default LIST] BLOCK PEND IGNORE PROGRAM [ARGUMENT...]\n");
         return 127;
     }
     sigset_t blocked;

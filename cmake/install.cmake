@@ -1,0 +1,47 @@
+# SPDX-License-Identifier: ISC
+# What `cmake --install` puts where, for a prefix of the user's choice and
+# for the packages (included by the top CMakeLists.txt).
+
+# The packages' name is not the command's: Debian's archive already holds an
+# unrelated package named ioport, which an upgrade would put in our place.
+set(IOPORT_PACKAGE ioport-byte CACHE STRING "Name of the packages (the command stays ioport)")
+include(GNUInstallDirs)
+set(IOPORT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IOPORT_PACKAGE})
+# Non-root use from source: with IOPORT_ACCESS_GROUP set, every install
+# makes bin/ioport root:GROUP 0750 with CAP_SYS_RAWIO (run it as root), and
+# the examples' lock folder /run/lock/ioport root:GROUP 2775, now and at
+# each boot (lib/tmpfiles.d/ioport.conf).
+# The old file is removed first, so that a capability never outlives the
+# mode that guarded it: an unchanged file would be kept as it is, capability
+# and all, and given mode 0755. The packages set up access their own way,
+# so these steps are in a component of their own, which cpack leaves out.
+set(IOPORT_ACCESS_GROUP "" CACHE STRING
+    "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
+install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ioport\")
+              set(tmpfiles \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d/ioport.conf\")
+              set(locks \"\$ENV{DESTDIR}/run/lock/ioport\")
+              set(group \"${IOPORT_ACCESS_GROUP}\")
+              file(REMOVE \"\${program}\")" COMPONENT access)
+install(TARGETS ioport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(IOPORT_BUILTIN)
+  install(TARGETS ioport_builtin LIBRARY DESTINATION lib/bash)
+endif()
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install-access.cmake COMPONENT access)
+install(FILES man/ioport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(PROGRAMS examples/lpt-print examples/serial-send examples/rtc-read examples/cmos-dump
+        examples/pc-beep examples/lpt-pins DESTINATION ${IOPORT_DOCDIR}/examples)
+# What only an install from source, only the Debian package or only the RPM
+# holds: each package takes the default component and its own (below).
+install(FILES LICENSE DESTINATION ${IOPORT_DOCDIR} COMPONENT source)
+install(FILES packaging/deb/copyright packaging/deb/changelog DESTINATION ${IOPORT_DOCDIR}
+        COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES packaging/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ${IOPORT_PACKAGE} COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/${IOPORT_PACKAGE}
+        COMPONENT rpm EXCLUDE_FROM_ALL)
+install(FILES packaging/rpm/ioport-byte.sysusers DESTINATION lib/sysusers.d
+        RENAME ${IOPORT_PACKAGE}.conf COMPONENT rpm EXCLUDE_FROM_ALL)
+foreach(kind IN ITEMS deb rpm)
+  install(FILES packaging/${kind}/tmpfiles DESTINATION lib/tmpfiles.d
+          RENAME ${IOPORT_PACKAGE}.conf COMPONENT ${kind} EXCLUDE_FROM_ALL)
+endforeach()

@@ -1,0 +1,18 @@
+# SPDX-License-Identifier: ISC
+# The one result format of the project's shell tests, on this host and in
+# the guests: TAP's "ok - NAME" and "not ok - NAME" lines and its plan,
+# "1..N", first where a script announces it (plan), last otherwise (finish).
+# ok NAME, fail NAME: a result the caller decided. check NAME CONDITION:
+# evaluates CONDITION, a shell command list, and says which. skip NAME: a
+# case that cannot run here. finish: the plan if none was announced, and the
+# status: 0 only when no result failed.
+tap_count=0 tap_failed=0 tap_planned=no
+plan() { tap_planned=yes; echo "1..$1"; }
+ok() { tap_count=$((tap_count + 1)); echo "ok - $*"; }
+fail() { tap_count=$((tap_count + 1)); tap_failed=$((tap_failed + 1)); echo "not ok - $*"; }
+skip() { tap_count=$((tap_count + 1)); echo "ok - # SKIP $*"; }
+check() { if eval "$2"; then ok "$1"; else fail "$1"; fi; }
+finish() {
+    [ $tap_planned = yes ] || echo "1..$tap_count"
+    [ "$tap_failed" = 0 ]
+}
