@@ -187,6 +187,21 @@ vm_once() {
     exec 9>&-
 }
 
+# vm_qemu SECONDS KERNEL INITRD APPEND CONSOLE [QEMU-OPTION...]: boots one of
+# the kernels above, from the cache, with INITRD under full-system QEMU: no
+# display, monitor or reboot, the console (the first serial port) on the
+# file CONSOLE, the kernel's command line "console=ttyS0 panic=-1 quiet"
+# and APPEND. Gives up after SECONDS; on failure shows the console's end.
+vm_qemu() {
+    local seconds=$1 kernel=$2 initrd=$3 append=$4 console=$5 qemu=qemu-system-x86_64
+    shift 5
+    case $kernel in i386*) qemu=qemu-system-i386 ;; esac
+    timeout "$seconds" "$qemu" -nodefaults -no-user-config -display none -monitor none -no-reboot \
+        -serial "file:$console" "$@" -kernel "$(vm_cache_dir)/vmlinuz-$kernel" -initrd "$initrd" \
+        -append "console=ttyS0 panic=-1 quiet $append" </dev/null ||
+        { echo "qemu failed or timed out" >&2; tail -40 "$console" >&2; return 1; }
+}
+
 # fetch_vm_assets: leaves the files of VM_ASSETS in the cache.
 fetch_vm_assets() { vm_once vm_assets_ready "fetching Debian's kernels and busybox" vm_fetch_all; }
 

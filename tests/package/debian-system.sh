@@ -46,12 +46,9 @@ ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
 (cd "$extra" && find . | sort | cpio -o -H newc -R 0:0 --quiet | gzip -1) >"$scratch/extra.cpio.gz"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
-timeout 600 qemu-system-x86_64 -nodefaults -no-user-config -machine pc -m 1536M -display none -monitor none \
-    -trace enable=memory_region_ops_write -D "$scratch/trace" \
-    -serial "file:$scratch/console" -serial "file:$scratch/results" -parallel "file:$scratch/printer" \
-    -no-reboot -kernel "$cache/vmlinuz-amd64" -initrd "$scratch/initrd.gz" \
-    -append "console=ttyS0 panic=-1 quiet rdinit=/lib/systemd/systemd" </dev/null ||
-    { echo "qemu failed or timed out" >&2; tail -40 "$scratch/console" >&2; exit 1; }
+vm_qemu 600 amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/console" \
+    -machine pc -m 1536M -trace enable=memory_region_ops_write -D "$scratch/trace" \
+    -serial "file:$scratch/results" -parallel "file:$scratch/printer" || exit 1
 
 tr -d '\r' <"$scratch/results" >"$scratch/output"
 if [ $# -ge 2 ]; then cat "$scratch/output"; exit 0; fi
