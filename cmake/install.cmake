@@ -28,8 +28,10 @@ if(IOPORT_BUILTIN)
 endif()
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install-access.cmake COMPONENT access)
 install(FILES man/ioport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(PROGRAMS examples/lpt-print examples/serial-send examples/rtc-read examples/cmos-dump
-        examples/pc-beep examples/lpt-pins DESTINATION ${IOPORT_DOCDIR}/examples)
+# The example scripts (the tests take the list from here too).
+set(IOPORT_EXAMPLES cmos-dump lpt-pins lpt-print pc-beep rtc-read serial-send)
+list(TRANSFORM IOPORT_EXAMPLES PREPEND ${CMAKE_SOURCE_DIR}/examples/)
+install(PROGRAMS ${IOPORT_EXAMPLES} DESTINATION ${IOPORT_DOCDIR}/examples)
 # What only an install from source, only the Debian package or only the RPM
 # holds: each package takes the default component and its own (below).
 install(FILES LICENSE DESTINATION ${IOPORT_DOCDIR} COMPONENT source)
