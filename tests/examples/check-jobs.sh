@@ -3,7 +3,8 @@
 # The example jobs under one shell, against the stand-in for the tool: ended
 # by signals at random moments, one or two (a second Ctrl-C, HUP then TERM),
 # with the stand-in slowed on the UART's divisor-latch write where a signal
-# does most harm; with standard error a closed pipe; and their locks, through
+# does most harm; with standard error a pipe whose reader is gone; and their
+# locks, through
 # every script that takes one. Whatever happens, the device must be left as
 # found. The random moments are printed with each failure, to replay it.
 # Usage: check-jobs.sh EXAMPLES-DIR SHELL
@@ -12,27 +13,21 @@ shell=$2
 # seconds N MAX: a random moment from 0 to MAX seconds, the same for the
 # same N in this run.
 seconds() { awk -v seed="$$$1" -v max="$2" 'BEGIN { srand(seed); printf "%.3f", rand() * max }'; }
-# A job's device as found, set up, and its state read back afterwards.
+# A job's device set up idle, slowed where a signal does most harm (the
+# divisor latch switched on, 27 + 128; the strobe pulsed); state reads back
+# what the job must leave as it found it.
 setup() {
     case $1 in
-    # The divisor latch switched on (27 + 128), and the strobe pulsed.
     serial-send) uart 27 5 9 12 0 1 33; echo 96 >"$FAKE/read-765"; echo 0.3 155 >"$FAKE/slow-763" ;;
-    lpt-print) echo 216 >"$FAKE/read-889"; echo 0.05 13 >"$FAKE/slow-890" ;;
+    lpt-print) echo 12 >"$FAKE/port-890"; echo 216 >"$FAKE/read-889"; echo 0.05 13 >"$FAKE/slow-890" ;;
     pc-beep) echo 180 >"$FAKE/port-97" ;; # the speaker off, other bits set
     esac
 }
 state() {
     case $1 in
     serial-send) uart_state ;;
-    lpt-print) cat "$FAKE/port-890" 2>/dev/null || echo untouched ;;
+    lpt-print) cat "$FAKE/port-890" ;;
     pc-beep) cat "$FAKE/port-97" ;;
-    esac
-}
-found() {
-    case $1 in
-    serial-send) echo "27 5 9 12 0 1 33" ;;
-    lpt-print) echo 12 ;;
-    pc-beep) echo 180 ;;
     esac
 }
 
@@ -49,6 +44,7 @@ while IFS='|' read -r name args length trials first second; do
         n=$((n + 1))
         fresh
         setup "$name"
+        found=$(state "$name")
         head -c 40 /dev/zero | tr '\0' x >"$FAKE/in"
         at=$(seconds "$n" "$length") gap=$(seconds "$n$n" 0.3)
         setsid env --default-signal=INT,QUIT $shell "$examples/$name" $args <"$FAKE/in" >"$FAKE/out" 2>"$FAKE/err" &
@@ -61,7 +57,7 @@ while IFS='|' read -r name args length trials first second; do
         want="0 $(status_of "$first") $(status_of "$second")"
         signals="SIG$first at ${at} s" && [ "$second" = - ] || signals="$signals, SIG$second ${gap} s later"
         check "$name $args, $signals: status $status (one of $want), the device as found" \
-            'case " $want " in *" $status "*) ;; *) false ;; esac && [ "$(state "$name")" = "$(found "$name")" ]'
+            'case " $want " in *" $status "*) ;; *) false ;; esac && [ "$(state "$name")" = "$found" ]'
     done
 done <<'CASES'
 serial-send|-s 19200 hello|1.3|6|TERM|-
@@ -81,10 +77,11 @@ CASES
 for name in serial-send lpt-print; do
     fresh
     setup "$name"
+    found=$(state "$name")
     echo 0 >"$FAKE/read-765" && echo 88 >"$FAKE/read-889" # stuck
     echo hi | $shell "$examples/$name" -t 1 2>&1 | sleep 0.5
-    check "$name failing with standard error a closed pipe: the device as found" \
-        '[ "$(state "$name")" = "$(found "$name")" ]'
+    check "$name failing with standard error a pipe whose reader is gone: the device as found" \
+        '[ "$(state "$name")" = "$found" ]'
 done
 
 # One job per device, through every script that locks: while another job
