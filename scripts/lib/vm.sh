@@ -20,6 +20,9 @@ amd64-13-rt trixie    amd64  linux-image-rt-amd64    Debian 13, PREEMPT_RT
 i386-11     bullseye  i386   linux-image-686         Debian 11, 686 (non-PAE)
 amd64-sid   sid       amd64  linux-image-amd64       Debian unstable"
 VM_KERNELS=$(echo "$VM_KERNEL_LIST" | awk '{ printf "%s%s", sep, $1; sep = " " }')
+# vm_arch KERNEL: its architecture (i386 or amd64) from the list; fails for
+# a name the list does not hold.
+vm_arch() { echo "$VM_KERNEL_LIST" | awk -v kernel="$1" '$1 == kernel { print $3; found = 1 } END { exit !found }'; }
 VM_ASSETS="$(for k in $VM_KERNELS; do printf 'vmlinuz-%s ' "$k"; done)busybox-i386 busybox-amd64"
 VM_READY=ready-3
 DEBIAN_KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -195,7 +198,7 @@ vm_once() {
 vm_qemu() {
     local seconds=$1 kernel=$2 initrd=$3 append=$4 console=$5 qemu=qemu-system-x86_64
     shift 5
-    case $kernel in i386*) qemu=qemu-system-i386 ;; esac
+    [ "$(vm_arch "$kernel")" != i386 ] || qemu=qemu-system-i386
     timeout "$seconds" "$qemu" -nodefaults -no-user-config -display none -monitor none -no-reboot \
         -serial "file:$console" "$@" -kernel "$(vm_cache_dir)/vmlinuz-$kernel" -initrd "$initrd" \
         -append "console=ttyS0 panic=-1 quiet $append" </dev/null ||
