@@ -13,8 +13,8 @@ set(IOPORT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IOPORT_PACKAGE})
 # each boot (lib/tmpfiles.d/ioport.conf).
 # The old file is removed first, so that a capability never outlives the
 # mode that guarded it: an unchanged file would be kept as it is, capability
-# and all, and given mode 0755. The packages set up access their own way,
-# so these steps are in a component of their own, which cpack leaves out.
+# and all, and given mode 0755. The packages set up access their own way
+# (their builds leave the group empty).
 set(IOPORT_ACCESS_GROUP "" CACHE STRING
     "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
 install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ioport\")
@@ -32,18 +32,6 @@ install(FILES man/ioport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(IOPORT_EXAMPLES cmos-dump lpt-pins lpt-print pc-beep rtc-read serial-send)
 list(TRANSFORM IOPORT_EXAMPLES PREPEND ${CMAKE_SOURCE_DIR}/examples/)
 install(PROGRAMS ${IOPORT_EXAMPLES} DESTINATION ${IOPORT_DOCDIR}/examples)
-# What only an install from source, only the Debian package or only the RPM
-# holds: each package takes the default component and its own (below).
-install(FILES LICENSE DESTINATION ${IOPORT_DOCDIR} COMPONENT source)
-install(FILES packaging/deb/copyright packaging/deb/changelog DESTINATION ${IOPORT_DOCDIR}
-        COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES packaging/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME ${IOPORT_PACKAGE} COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/${IOPORT_PACKAGE}
-        COMPONENT rpm EXCLUDE_FROM_ALL)
-install(FILES packaging/rpm/ioport-byte.sysusers DESTINATION lib/sysusers.d
-        RENAME ${IOPORT_PACKAGE}.conf COMPONENT rpm EXCLUDE_FROM_ALL)
-foreach(kind IN ITEMS deb rpm)
-  install(FILES packaging/${kind}/tmpfiles DESTINATION lib/tmpfiles.d
-          RENAME ${IOPORT_PACKAGE}.conf COMPONENT ${kind} EXCLUDE_FROM_ALL)
-endforeach()
+# The licence, for an install from source: each package puts it where its
+# distribution wants it (debian/copyright, the RPM's %license).
+install(FILES LICENSE DESTINATION ${IOPORT_DOCDIR})

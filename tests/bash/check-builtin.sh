@@ -13,8 +13,12 @@ err=$(mktemp) && trace=$(mktemp) || exit 1
 trap 'rm -f "$err" "$trace"' EXIT
 # In a shell that has loaded it, run as TRACER says (nothing, or strace):
 # the shell's PID, then the status and whether the shell went on.
+# An ordinary user (a package build) may not shrink the bounding set;
+# without new privileges, no file's capability hands it the right either.
+drop=--bounding-set=-sys_rawio
+[ "$(id -u)" = 0 ] || drop=--no-new-privs
 call() {
-    setpriv --bounding-set=-sys_rawio --inh-caps=-sys_rawio $tracer \
+    setpriv $drop --inh-caps=-sys_rawio $tracer \
         bash -c 'enable -f "$0" ioport || exit 99; echo $$; ioport "$@"; echo "$? and on"' "$builtin" "$@" 2>"$err"
 }
 # check_err MESSAGE: standard error is that one line (an extended regular

@@ -1,119 +1,119 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# deb: installs a build tree into a scratch prefix and packs it as a Debian
-# package, then checks both; for the host's own architecture, also installs
-# the package into a scratch root and asks apt what an upgrade would do to
-# it. rpm: packs the RPM beside it and checks it; status 77 (skipped) where
-# rpmbuild is missing. Usage: check-package.sh BUILD-DIR DEB-ARCH RPM-ARCH deb|rpm
-build=$1 arch=$2 rpm_arch=$3 kind=$4 package=ioport-byte
+# The packages scripts/package made (see build-packages.sh), as Debian's and
+# Fedora's tools judge them. deb: the fields, the files, the builtin of the
+# package's own width with the distribution's hardening, the debug symbols,
+# lintian --pedantic on the package (and, for amd64, the source package),
+# and, for the host's architecture, dpkg and apt on a scratch root. rpm: the
+# same files as the Debian package of that width, the access set-up, and
+# rpmlint. Usage: check-package.sh PACKAGE-DIR deb amd64|deb i386|rpm x86_64|rpm i686
+dir=$1 kind=$2 arch=$3 package=ioport-byte
 maintainer="ioport tests <tests@ioport-byte.invalid>"
 here=$(cd "$(dirname "$0")" && pwd)
-. "$(dirname "$0")/../lib/tap.sh"
+top=$(cd "$here/../.." && pwd)
+. "$here/../lib/tap.sh"
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
+version=$(sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' "$top/CMakeLists.txt")
+deb_arch=$arch
+case $arch in x86_64) deb_arch=amd64 ;; i686) deb_arch=i386 ;; esac
+class=ELF64 bits=64-bit
+[ "$deb_arch" = amd64 ] || class=ELF32 bits=32-bit
+deb=$dir/${package}_${version}_$deb_arch.deb
+check "scripts/package made ${package}_${version}_$deb_arch.deb" '[ -f "$deb" ]'
+[ -f "$deb" ] || { finish; exit; }
+mkdir "$scratch/deb" && dpkg-deb -x "$deb" "$scratch/deb"
 
-if [ "$kind" = rpm ] && ! command -v rpmbuild >/dev/null; then
-    echo "# skipped: no rpmbuild here (Debian's package rpm has it)"
-    exit 77
-fi
-
-if [ "$kind" = deb ]; then
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-check "cmake --install puts bin/ioport under the prefix" '[ -x "$scratch/prefix/bin/ioport" ]'
-check "and share/man/man1/ioport.1" '[ -f "$scratch/prefix/share/man/man1/ioport.1" ]'
-check "and the examples" '[ -x "$scratch/prefix/share/doc/$package/examples/lpt-print" ]'
-check "and the licence" '[ -f "$scratch/prefix/share/doc/$package/LICENSE" ]'
-check "and no file for Debian's or Fedora's tools only" \
-    '[ ! -e "$scratch/prefix/share/lintian" ] && [ ! -e "$scratch/prefix/lib/sysusers.d" ] &&
-     [ ! -e "$scratch/prefix/share/doc/$package/copyright" ]'
-
-# Without a Maintainer, cpack makes nothing.
-(cd "$build" && cpack -G DEB -D IOPORT_MAINTAINER= -B "$scratch/unset" >"$scratch/cpack.log" 2>&1)
-check "cpack refuses without a Maintainer, and says so" \
-    '[ -z "$(ls "$scratch/unset"/*.deb 2>/dev/null)" ] && grep -q "Set the packages. Maintainer" "$scratch/cpack.log"'
-fi
-
-generators=DEB
-[ "$kind" = rpm ] && generators="DEB;RPM"
-(cd "$build" && cpack -G "$generators" -D IOPORT_MAINTAINER="$maintainer" -B "$scratch/package" >"$scratch/cpack.log" 2>&1) ||
-    { cat "$scratch/cpack.log"; fail cpack; finish; exit; }
-deb=$(ls "$scratch"/package/${package}_*_"$arch".deb 2>/dev/null)
-check "cpack makes ${package}_VERSION_$arch.deb" '[ -f "$deb" ]'
-[ -f "$deb" ] || exit 1
-if [ "$kind" = rpm ]; then
-    rpm=$(ls "$scratch"/package/$package-*."$rpm_arch".rpm 2>/dev/null)
-    check "and $package-VERSION-1.$rpm_arch.rpm" '[ -f "$rpm" ]'
-    [ -f "$rpm" ] || exit 1
-fi
+# judge NAME COMMAND...: runs a judge, shows what it said, and checks its
+# status: one that cannot run at all must not pass.
+judge() {
+    name=$1
+    shift
+    "$@" >"$scratch/judge" 2>&1
+    status=$?
+    grep -v "^running with root privileges" "$scratch/judge" | sed 's/^/# /'
+    check "$name finds nothing (status $status)" '[ $status = 0 ]'
+}
+lintian_pedantic() {
+    lintian --pedantic --info --display-experimental --fail-on error,warning,info,pedantic,experimental "$@"
+}
 
 if [ "$kind" = deb ]; then
-# The Debian package.
 field() { dpkg-deb -f "$deb" "$1"; }
-check "Package is $package" '[ "$(field Package)" = $package ]'
-check "Architecture is $arch" '[ "$(field Architecture)" = "$arch" ]'
-check "Version is set" '[ -n "$(field Version)" ]'
-check "Maintainer is the one given to cpack" '[ "$(field Maintainer)" = "$maintainer" ]'
-check "no placeholder Homepage" '[ -z "$(field Homepage)" ]'
-check "Section is utils" '[ "$(field Section)" = utils ]'
+check "Package, Version, Architecture and Multi-Arch" \
+    '[ "$(field Package) $(field Version) $(field Architecture) $(field Multi-Arch)" = "$package $version $deb_arch foreign" ]'
+check "Maintainer from DEBFULLNAME and DEBEMAIL" '[ "$(field Maintainer)" = "$maintainer" ]'
+check "Section utils, Priority optional, no placeholder Homepage" \
+    '[ "$(field Section) $(field Priority)" = "utils optional" ] && [ -z "$(field Homepage)" ]'
 check "Description has a summary and a long text" '[ "$(field Description | wc -l)" -ge 3 ]'
-check "Depends on what its scripts use (addgroup, debconf, setcap) and the bash builtin (libc6)" \
-    '[ "$(field Depends | sed "s/, libc6 ([^)]*)\$//")" = "adduser, debconf (>= 0.5) | debconf-2.0, libcap2-bin" ]'
+check "Depends on what its scripts use (addgroup, setcap, debconf) and the builtin's C library" \
+    '[ "$(field Depends | sed "s/ ([^)]*)\$//")" = "adduser, libcap2-bin, debconf (>= 0.5) | debconf-2.0, libc6" ]'
 check "asks its question at priority high, which a plain install shows" \
     'dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./config | grep -q "^db_input high ioport-byte/group-access"'
-check "asks its question and sets up access in its maintainer scripts" \
-    '[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr "\n" " ")" = "./config ./control ./md5sums ./postinst ./postrm ./templates " ]'
+check "its maintainer scripts: config, postinst, postrm, templates" \
+    '[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr "\n" " ")" = "./ ./config ./control ./md5sums ./postinst ./postrm ./templates " ]'
 check "its question is ioport-byte/group-access, default no" \
     'dpkg-deb --info "$deb" templates | grep -A2 "^Template: ioport-byte/group-access$" | grep -q "^Default: false$"'
 contents=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }')
 check "holds usr/bin/ioport, executable, owned by root" 'echo "$contents" | grep -q "^-rwxr-xr-x root/root ./usr/bin/ioport$"'
-check "holds the compressed man page" 'echo "$contents" | grep -q " ./usr/share/man/man1/ioport.1.gz$"'
-check "holds copyright and changelog" 'echo "$contents" | grep -q "/doc/$package/copyright$" && echo "$contents" | grep -q "/doc/$package/changelog.gz$"'
-check "its copyright names the ISC licence" 'dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/$package/copyright | grep -q "^License: ISC$"'
-mkdir "$scratch/unpacked" && dpkg-deb -x "$deb" "$scratch/unpacked"
-check "the packed executable is the right width" \
-    'readelf -h "$scratch/unpacked/usr/bin/ioport" | grep -q "Class: *$( [ "$arch" = i386 ] && echo ELF32 || echo ELF64)"'
-# Judged by lintian's status: one that cannot run at all must not pass.
-lintian --fail-on error --no-tag-display-limit "$deb" >"$scratch/lintian" 2>&1
-status=$?
-cat "$scratch/lintian"
-check "lintian ran and reports no errors (status $status)" '[ $status = 0 ]'
-
+check "holds the compressed man page, copyright, changelog and examples" \
+    'for f in man/man1/ioport.1.gz doc/$package/copyright doc/$package/changelog.gz doc/$package/examples/lpt-print; do
+         echo "$contents" | grep -q " ./usr/share/$f\$" || exit 1; done'
+check "its copyright names the ISC licence" 'grep -q "^License: ISC$" "$scratch/deb/usr/share/doc/$package/copyright"'
+check "the executable is $class" 'readelf -h "$scratch/deb/usr/bin/ioport" | grep -q "Class: *$class"'
+builtin=$scratch/deb/usr/lib/bash/ioport
+check "the bash builtin is there, and file(1) says ELF $bits" 'file -b "$builtin" | grep -q "^ELF $bits LSB shared object"'
+check "the builtin is linked with full RELRO (bindnow)" \
+    'readelf -lW "$builtin" | grep -q GNU_RELRO && readelf -dW "$builtin" | grep -q "FLAGS.*BIND_NOW"'
+dbgsym=$dir/${package}-dbgsym_${version}_$deb_arch.deb
+check "the debug symbols of both are in ${package}-dbgsym" \
+    'for file in "$scratch/deb/usr/bin/ioport" "$builtin"; do
+         id=$(readelf -n "$file" | sed -n "s/.*Build ID: //p")
+         dpkg-deb -c "$dbgsym" | grep -q "/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug$" || exit 1
+     done'
+judge "lintian --pedantic on the package and its debug symbols" lintian_pedantic "$deb" "$dbgsym"
+if [ "$deb_arch" = amd64 ]; then
+    judge "lintian --pedantic on the source package" lintian_pedantic "$dir/${package}_$version.dsc"
+    check "the source package builds both architectures and needs no root" \
+        'grep -qx "Architecture: amd64 i386" "$dir/${package}_$version.dsc" && [ "$(grep -c "Rules-Requires-Root: no" "$top/debian/control")" = 1 ]'
+fi
 fi
 
-# The RPM: the same files, checked by rpmlint, installed into a scratch root.
+# The RPM: the Debian package's files, less each one's own; the access
+# set-up; rpmlint.
 if [ "$kind" = rpm ]; then
+rpm=$dir/$package-$version-1.$arch.rpm
+check "scripts/package made $package-$version-1.$arch.rpm" '[ -f "$rpm" ]'
+[ -f "$rpm" ] || { finish; exit; }
 query() { rpm -qp --queryformat "$1" "$rpm" 2>/dev/null; }
-check "RPM Name, Arch and License" '[ "$(query "%{NAME} %{ARCH} %{LICENSE}")" = "$package $rpm_arch ISC" ]'
-check "the RPM is not relocatable, has no placeholder URL, and provides its group" \
-    '[ "$(query "%{PREFIXES}")" = "(none)" ] && [ "$(query "%{URL}")" = "(none)" ] &&
-     rpm -qp --provides "$rpm" 2>/dev/null | grep -qx "group(ioport)"'
-# The same files, but for each one's own: Debian's copyright, changelog and
-# lintian override; the RPM's licence and sysusers.d file.
+check "Name, Arch and License" '[ "$(query "%{NAME} %{ARCH} %{LICENSE}")" = "$package $arch ISC" ]'
+check "no Group, Vendor, Prefix or placeholder URL" \
+    '[ "$(query "%{GROUP}|%{VENDOR}|%{PREFIXES}|%{URL}")" = "Unspecified|(none)|(none)|(none)" ]'
+check "no script makes a group: that is the sysusers.d file's" \
+    '! rpm -qp --scripts "$rpm" 2>/dev/null | grep -q "groupadd\|preinstall"'
 files() { awk '/^-/ { print $NF }' | sed 's|^\.||' | grep -Ev "$1" | sort; }
-dpkg-deb -c "$deb" | files "/lintian/|/doc/$package/(copyright|changelog.gz)$" >"$scratch/deb-files"
-rpm -qlvp "$rpm" 2>/dev/null | files "^/usr/share/licenses/$package/LICENSE$|^/usr/lib/sysusers.d/$package.conf$" >"$scratch/rpm-files"
+own_deb="/lintian/|/doc/$package/(copyright|changelog.gz)$"
+[ "$arch" = x86_64 ] || own_deb="$own_deb|^/usr/lib/bash/" # no i386 bash headers on this host
+dpkg-deb -c "$deb" | files "$own_deb" >"$scratch/deb-files"
+rpm -qlvp "$rpm" 2>/dev/null | files "^/usr/share/licenses/|^/usr/lib/sysusers.d/$package.conf$" >"$scratch/rpm-files"
 check "the RPM holds the Debian package's files, less Debian's own" 'diff "$scratch/deb-files" "$scratch/rpm-files" >&2'
 attributes=$(query '[%{FILEMODES:perms} %{FILEUSERNAME} %{FILEGROUPNAME} %{FILECAPS} %{FILEFLAGS:fflags} %{FILENAMES}\n]')
-check "the RPM's ioport is root:ioport 0750 with cap_sys_rawio=ep" \
+check "its ioport is root:ioport 0750 with cap_sys_rawio=ep" \
     'echo "$attributes" | grep -qx -- "-rwxr-x--- root ioport cap_sys_rawio=ep  /usr/bin/ioport"'
 check "its licence is marked as the licence" \
-    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package/LICENSE"'
-check "its sysusers.d file makes the group ioport" \
-    'rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf) &&
-     grep -qx "g ioport -" "$scratch/usr/lib/sysusers.d/$package.conf"'
-check "its changelog is the project's own" \
-    '[ "$(rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p)" = "* Mon Dec 14 2026 ioport developers <ioport@example.org> - $(query %{VERSION})-1" ]'
-rpmlint -c "$here/../../packaging/rpmlint.toml" "$rpm" >"$scratch/rpmlint" 2>&1
-status=$?
-cat "$scratch/rpmlint"
-check "rpmlint ran and reports no errors (status $status)" '[ $status = 0 ] && grep -q " 0 errors" "$scratch/rpmlint"'
+    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package-$version/LICENSE"'
+rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf)
+check "its sysusers.d file makes the group ioport" 'grep -qx "g ioport -" "$scratch/usr/lib/sysusers.d/$package.conf"'
+check "its lock folder is the group's" 'grep -qx "d /run/lock/ioport 2775 root ioport -" "$scratch/usr/lib/tmpfiles.d/$package.conf"'
+check "its changelog is the spec's own" \
+    '[ "$(rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p)" = "* Mon Dec 14 2026 ioport developers <ioport@example.org> - $version-1" ]'
+judge "rpmlint, less the findings it lists with their reasons" rpmlint -c "$top/packaging/rpmlint.toml" "$rpm"
+grep -q " 0 errors, 0 warnings" "$scratch/judge" || fail "rpmlint reports no error or warning"
 rpm --root "$scratch/root" --dbpath "$scratch/root/rpmdb" --nodeps --noscripts -i "$rpm" 2>/dev/null
-(cd "$scratch/root" && find usr -type f | sort | sed 's/^/  installed: /')
 check "rpm --root installs the executable and the examples" \
     '[ -x "$scratch/root/usr/bin/ioport" ] && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'
-
-    finish
-    exit
+finish
+exit
 fi
 
 # dpkg and apt, on a scratch root of their own: the host's packages, its
@@ -121,8 +121,8 @@ fi
 # on a real Debian system in a VM, label debian-system). Debian has an
 # unrelated package named ioport: ours must not be named like any package
 # apt knows, and neither an upgrade nor installing that one may remove ours.
-if [ "$arch" != "$(dpkg --print-architecture)" ]; then
-    echo "# dpkg and apt checks left out: they need the host's architecture ($arch here)"
+if [ "$deb_arch" != "$(dpkg --print-architecture)" ]; then
+    echo "# dpkg and apt checks left out: they need the host's architecture ($deb_arch here)"
     finish
     exit
 fi

@@ -5,7 +5,7 @@
 # with its debconf question, kept across an upgrade and a reinstall, an
 # administrator's own statoverride respected (nothing changed under it), a
 # purge that leaves the group and never fails, and a user's own group named
-# ioport not taken over.
+# ioport not taken over; then the package's own autopkgtest.
 # The packages are in /test: ioport-byte_*.deb and a newer one in /test/new.
 # A member prints a line with the installed lpt-print; the host reads it
 # from QEMU's parallel port afterwards.
@@ -30,7 +30,7 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-plan 41
+plan 46
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
@@ -160,6 +160,27 @@ check "the answer yes leaves the program root's when ioport is a user's own grou
     'answer true >/tmp/reconfigure.log 2>&1 && grep -q "^ioport-byte: the group ioport (GID [0-9]*) is not a system group" /tmp/reconfigure.log &&
      [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
 check "and a purge then goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
+userdel --remove ioport 2>/dev/null
+
+# The package's own autopkgtest, as autopkgtest runs it on a testbed of its
+# own: each test of debian/tests/control on the installed package, as root,
+# in a folder of its own; a pass ends 0 (77 where it may skip) with nothing
+# on standard error unless the test allows it.
+check "apt-get installs the package again for its autopkgtest" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
+tests=/test/debian/tests
+awk '/^Tests:/ { sub(/^Tests: */, ""); tests = $0 } /^Restrictions:/ { restrictions = $0 }
+     /^$/ { print tests "|" restrictions; tests = restrictions = "" } END { if (tests != "") print tests "|" restrictions }' \
+    "$tests/control" >/tmp/autopkgtests
+while IFS='|' read -r name restrictions; do
+    AUTOPKGTEST_TMP=$(mktemp -d) && export AUTOPKGTEST_TMP
+    (cd "$AUTOPKGTEST_TMP" && "$tests/$name") >/tmp/out 2>/tmp/err
+    status=$?
+    sed 's/^/# /' /tmp/out
+    case $restrictions in *skippable*) [ $status != 77 ] || status=0 ;; esac
+    case $restrictions in *allow-stderr*) : >/tmp/err ;; esac
+    check "autopkgtest $name passes (status $status)" '[ $status = 0 ] && [ ! -s /tmp/err ]'
+done </tmp/autopkgtests
+check "and the package purges after its autopkgtest" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
 [ "$tap_failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log; }
 echo "# $((tap_count - tap_failed)) passed, $tap_failed failed"
 finish

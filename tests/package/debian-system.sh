@@ -5,12 +5,14 @@
 # newer version of it, runs debian-system-guest.sh there as root, and checks
 # its results and, afterwards, what reached the printer. With a GUEST-SCRIPT
 # (scripts/bench's), runs that instead and prints what it printed.
-# Usage: debian-system.sh BUILD-DIR [GUEST-SCRIPT]
+# Usage: debian-system.sh BUILD-DIR PACKAGE-DIR [GUEST-SCRIPT]
+# (PACKAGE-DIR holds what scripts/package made: the amd64 package is used.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=$(cd "$1" && pwd)
-guest=${2:-$here/debian-system-guest.sh}
+packages=$(cd "$2" && pwd)
+guest=${3:-$here/debian-system-guest.sh}
 . "$top/scripts/lib/common.sh"
 . "$top/scripts/lib/vm.sh"
 fetch_vm_assets
@@ -19,14 +21,15 @@ cache=$(vm_cache_dir)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ioport-system.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# This version, and the same as a newer one for the upgrade.
+# This version, and the same repacked as a newer one for the upgrade.
 extra=$scratch/extra
 mkdir -p "$extra/test/new" "$extra/etc/systemd/system/multi-user.target.wants"
-maintainer="ioport tests <tests@ioport-byte.invalid>"
-(cd "$build" && cpack -G DEB -D IOPORT_MAINTAINER="$maintainer" -B "$scratch/now" &&
-    cpack -G DEB -D IOPORT_MAINTAINER="$maintainer" -D CPACK_PACKAGE_VERSION=99.0.0 -B "$scratch/new") \
-    >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; exit 1; }
-cp "$scratch"/now/*.deb "$extra/test/" && cp "$scratch"/new/*.deb "$extra/test/new/"
+deb=$(ls "$packages"/ioport-byte_*_amd64.deb)
+cp "$deb" "$extra/test/"
+dpkg-deb -R "$deb" "$scratch/newer" &&
+    sed -i 's/^Version: .*/Version: 99.0.0/' "$scratch/newer/DEBIAN/control" &&
+    dpkg-deb --root-owner-group -b "$scratch/newer" "$extra/test/new/ioport-byte_99.0.0_amd64.deb" >/dev/null
+cp -r "$top/debian" "$extra/test/"
 cp "$guest" "$extra/test/run.sh"
 cp "$build/tests/with_port" "$top/tests/lib/tap.sh" "$extra/test/"
 # The test runs once the system is up, writes to the second serial port and
@@ -51,7 +54,7 @@ vm_qemu 600 amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/con
     -serial "file:$scratch/results" -parallel "file:$scratch/printer" || exit 1
 
 tr -d '\r' <"$scratch/results" >"$scratch/output"
-if [ $# -ge 2 ]; then cat "$scratch/output"; exit 0; fi
+if [ $# -ge 3 ]; then cat "$scratch/output"; exit 0; fi
 sed 's/^/# guest: /' "$scratch/output"
 . "$top/tests/lib/tap.sh"
 planned=$(sed -n 's/^1\.\.\([0-9][0-9]*\)$/\1/p' "$scratch/output")

@@ -14,6 +14,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -194,8 +195,17 @@ Outcome RunProgram(const std::vector<std::string>& command, const Invocation& in
             close(0);
             close(1);
         }
-        // A pipe left open to a SIGPIPE-ignoring parent would hide the case.
-        signal(SIGPIPE, SIG_DFL);
+        // Every signal back to its default, the C library's own (32, 33)
+        // too, which signal() refuses: a build tool may leave any of them
+        // ignored, and a SIGPIPE-ignoring parent would hide the pipe cases.
+        struct {
+            void (*handler)(int);
+            unsigned long flags;
+            void (*restorer)();
+            unsigned long long mask;
+        } byDefault = {SIG_DFL, 0, nullptr, 0};
+        for (int number = 1; number <= 64; ++number)
+            syscall(SYS_rt_sigaction, number, &byDefault, nullptr, sizeof byDefault.mask);
         sigset_t blocked;
         sigemptyset(&blocked);
         for (int number : invocation.blockedSignals)
