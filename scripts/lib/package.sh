@@ -6,7 +6,7 @@
 # DEBEMAIL that holds both), as dch takes them; without them, says which
 # to set and fails.
 package_maintainer() {
-    local missing= maintainer
+    local missing='' maintainer
     case "${DEBEMAIL:-}" in
     *"<"*">"*) maintainer=$DEBEMAIL ;;
     *)
@@ -39,12 +39,17 @@ package_sources() {
 # package_sign SOURCE MAINTAINER: writes MAINTAINER where debian/control and
 # the newest changelog entry leave it to the builder.
 package_sign() {
-    local file
+    local file signed
+    signed=$(mktemp) || return 1
+    # In place, with the file's time kept: the source package and its builds
+    # are the same bytes from whoever signs them.
     for file in "$1/debian/control" "$1/debian/changelog"; do
         awk -v who="$2" '!done && (i = index($0, "DEBFULLNAME <DEBEMAIL>")) {
             $0 = substr($0, 1, i - 1) who substr($0, i + 22); if (FILENAME ~ /changelog$/) done = 1 } { print }' \
-            "$file" >"$file.new" && mv "$file.new" "$file" || return 1
+            "$file" >"$signed" && touch -r "$file" "$signed.time" && cat "$signed" >"$file" &&
+            touch -r "$signed.time" "$file" || return 1
     done
+    rm -f "$signed" "$signed.time"
 }
 
 # The build chroot: Debian 12 with build-essential and the Build-Depends of
@@ -59,7 +64,7 @@ fetch_build_chroot() {
 package_chroot_ready() { [ -s "$1/$(package_chroot_name "$PACKAGE_ARCH")" ]; }
 
 package_make_chroot() {
-    local cache=$1 arch=$PACKAGE_ARCH mirror work name options=() include=
+    local cache=$1 arch=$PACKAGE_ARCH mirror work name architectures=() include=
     name=$(package_chroot_name "$arch")
     mirror=$(vm_debian_mirror) || return 1
     work=$(mktemp -d "$cache/chroot.XXXXXX") || return 1
@@ -67,7 +72,7 @@ package_make_chroot() {
     trap "rm -rf '$work'" EXIT
     mkdir "$work/deps" && cp -r debian "$work/deps/" || return 1
     if [ "$arch" = i386 ]; then
-        options=(--architectures=amd64,i386)
+        architectures=("--architectures=amd64,i386")
         # What sbuild adds to a cross build: the cross compilers, and the C
         # library of the target for dpkg-shlibdeps.
         include=--include=crossbuild-essential-i386,libc6-dev:i386
@@ -77,7 +82,7 @@ package_make_chroot() {
     fi
     # The builder is an ordinary user: the tests in the build run the tool,
     # which must find no right to change port access.
-    mmdebstrap --variant=buildd "${options[@]}" $include \
+    mmdebstrap --variant=buildd "${architectures[@]}" $include \
         --customize-hook="copy-in $work/deps /tmp" \
         --customize-hook="chroot \"\$1\" apt-get build-dep -y $* /tmp/deps" \
         --customize-hook='rm -rf "$1/tmp/deps" && mkdir "$1/build" && chown 1000:1000 "$1/build" &&
@@ -120,9 +125,11 @@ package_rpm() {
     mkdir -p "$scratch/out" "$scratch/rpm" &&
         (cd "$(dirname "$PACKAGE_SOURCE")" && tar --sort=name --owner=0 --group=0 --numeric-owner -c "$name" |
             gzip -9n) >"$scratch/$name.tar.gz" || return 1
-    # The man page is compressed by a script that needs bash, and Debian's
-    # /bin/sh is dash.
+    # The build folder is a new one each time: it is mapped to Fedora's
+    # fixed one. The man page is compressed by a script that needs bash,
+    # and Debian's /bin/sh is dash.
     rpmbuild -tb --target "$arch" --nodeps --define "_topdir $scratch/rpm" \
+        --define "prefix_map_flags -ffile-prefix-map=$scratch/rpm/BUILD=/builddir/build/BUILD" \
         --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{?_prefix}" \
         "$scratch/$name.tar.gz" || return 1
     mv "$scratch"/rpm/RPMS/*/*.rpm "$scratch/out/"

@@ -5,7 +5,8 @@
 # with its debconf question, kept across an upgrade and a reinstall, an
 # administrator's own statoverride respected (nothing changed under it), a
 # purge that leaves the group and never fails, and a user's own group named
-# ioport not taken over; then the package's own autopkgtest.
+# ioport not taken over; then the package's own autopkgtest, and piuparts
+# with the question answered no and yes.
 # The packages are in /test: ioport-byte_*.deb and a newer one in /test/new.
 # A member prints a line with the installed lpt-print; the host reads it
 # from QEMU's parallel port afterwards.
@@ -30,7 +31,7 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-plan 46
+plan 48
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
@@ -181,6 +182,32 @@ while IFS='|' read -r name restrictions; do
     check "autopkgtest $name passes (status $status)" '[ $status = 0 ] && [ ! -s /tmp/err ]'
 done </tmp/autopkgtests
 check "and the package purges after its autopkgtest" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
+
+# piuparts: install and purge in a chroot of its own (the package's
+# dependencies already in it, apt offline), nothing left behind. Its
+# scripts answer the question before the install and check after it that
+# the answer took effect.
+for answer in false true; do
+    scripts=/tmp/piuparts-$answer
+    mkdir -p "$scripts"
+    if [ "$answer" = true ]; then expected="root:ioport 750 cap_sys_rawio=ep"; else expected="root:root 755 "; fi
+    cat >"$scripts/pre_install_answer" <<EOF
+#!/bin/sh
+echo "ioport-byte ioport-byte/group-access boolean $answer" | debconf-set-selections
+EOF
+    cat >"$scripts/post_install_access" <<EOF
+#!/bin/sh
+state="\$(stat -c '%U:%G %a' /usr/bin/ioport) \$(getcap /usr/bin/ioport | sed 's/^[^ ]* //')"
+[ "\$state" = "$expected" ] || { echo "ioport is \$state, not $expected"; exit 1; }
+EOF
+    chmod +x "$scripts"/*
+    piuparts --basetgz /test/piuparts-base.tar.gz --keep-sources-list --no-eatmydata -d bookworm \
+        --scriptsdir "$scripts" -l "/tmp/piuparts-$answer.log" "$deb" >/dev/null 2>&1
+    status=$?
+    [ $status = 0 ] || tail -25 "/tmp/piuparts-$answer.log" | sed 's/^/# /'
+    check "piuparts: install and purge with the answer $answer, access as that answer says (status $status)" \
+        '[ $status = 0 ] && grep -q "PASS: All tests." "/tmp/piuparts-$answer.log"'
+done
 [ "$tap_failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log; }
 echo "# $((tap_count - tap_failed)) passed, $tap_failed failed"
 finish

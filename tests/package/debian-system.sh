@@ -30,6 +30,7 @@ dpkg-deb -R "$deb" "$scratch/newer" &&
     sed -i 's/^Version: .*/Version: 99.0.0/' "$scratch/newer/DEBIAN/control" &&
     dpkg-deb --root-owner-group -b "$scratch/newer" "$extra/test/new/ioport-byte_99.0.0_amd64.deb" >/dev/null
 cp -r "$top/debian" "$extra/test/"
+cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh"
 cp "$build/tests/with_port" "$top/tests/lib/tap.sh" "$extra/test/"
 # The test runs once the system is up, writes to the second serial port and
