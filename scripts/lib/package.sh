@@ -118,7 +118,8 @@ EOF
 
 # package_rpm SCRATCH ARCH: the source tarball, and rpmbuild -tb on it (the
 # spec inside); Fedora's build requirements are not Debian packages, so rpm
-# is not asked to check them. The RPM goes to SCRATCH/out.
+# is not asked to check them. DEB_BUILD_OPTIONS=nocheck is --without check
+# here. The RPM goes to SCRATCH/out.
 package_rpm() {
     local scratch=$1 arch=$2 name
     name=$(basename "$PACKAGE_SOURCE")
@@ -128,7 +129,9 @@ package_rpm() {
     # The build folder is a new one each time: it is mapped to Fedora's
     # fixed one. The man page is compressed by a script that needs bash,
     # and Debian's /bin/sh is dash.
-    rpmbuild -tb --target "$arch" --nodeps --define "_topdir $scratch/rpm" \
+    local check=()
+    case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) check=(--without check) ;; esac
+    rpmbuild -tb --target "$arch" --nodeps "${check[@]}" --define "_topdir $scratch/rpm" \
         --define "prefix_map_flags -ffile-prefix-map=$scratch/rpm/BUILD=/builddir/build/BUILD" \
         --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{?_prefix}" \
         "$scratch/$name.tar.gz" || return 1

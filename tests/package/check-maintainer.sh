@@ -18,4 +18,19 @@ A Builder||set DEBEMAIL (the Maintainer's address): they sign
 A Builder|builder|not NAME <ADDRESS>
 |A <b>|not NAME <ADDRESS>
 CASES
+
+# dpkg-buildpackage on the sources as committed, in the build chroot where
+# it is there: the build stops at once, naming both variables.
+if [ "$(id -u)" = 0 ]; then
+    scratch=$(mktemp -d) || exit 1
+    trap 'rm -rf "$scratch"' EXIT
+    (cd "$top" && bash -c '. scripts/lib/common.sh; . scripts/lib/vm.sh; . scripts/lib/package.sh
+        [ -s "$(vm_cache_dir)/$(package_chroot_name amd64)" ] || exit 77
+        package_sources "$0/source" && package_deb "$0" amd64' "$scratch") >"$scratch/log" 2>&1
+    status=$?
+    if [ $status != 77 ]; then
+        check "dpkg-buildpackage without them stops and names DEBFULLNAME and DEBEMAIL (status $status)" \
+            '[ $status != 0 ] && grep -q "set DEBFULLNAME and DEBEMAIL" "$scratch/log"'
+    fi
+fi
 finish

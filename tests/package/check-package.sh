@@ -12,6 +12,10 @@ maintainer="ioport tests <tests@ioport-byte.invalid>"
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 . "$here/../lib/tap.sh"
+if [ ! -d "$dir" ]; then
+    echo "# skipped: no packages (package.build skipped or failed)"
+    exit 77
+fi
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 version=$(sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' "$top/CMakeLists.txt")

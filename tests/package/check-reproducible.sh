@@ -1,12 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Builds every package a second time and compares it with the first build,
-# byte for byte. Usage: check-reproducible.sh SOURCE-DIR FIRST-BUILD-DIR
+# Builds every package a second time, without its tests (which must leave
+# nothing in it), and compares it with the first build, byte for byte.
+# Usage: check-reproducible.sh SOURCE-DIR FIRST-BUILD-DIR
 top=$1 first=$2
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 . "$(dirname "$0")/../lib/tap.sh"
-sh "$(dirname "$0")/build-packages.sh" "$top" "$scratch/second" >/dev/null
+DEB_BUILD_OPTIONS=nocheck sh "$(dirname "$0")/build-packages.sh" "$top" "$scratch/second" >/dev/null
 status=$?
 [ $status = 77 ] && exit 77
 check "the second build ran (status $status)" '[ $status = 0 ]'

@@ -11,6 +11,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=$(cd "$1" && pwd)
+if [ ! -d "$2" ]; then
+    echo "# skipped: no packages (package.build skipped or failed)"
+    exit 77
+fi
 packages=$(cd "$2" && pwd)
 guest=${3:-$here/debian-system-guest.sh}
 . "$top/scripts/lib/common.sh"
