@@ -1,18 +1,28 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Makes the four packages of this source tree with scripts/package, signed
-# by the tests, into OUT-DIR (emptied first); status 77 (skipped) where the
-# Debian builds cannot run: they need root for their chroot.
-# Usage: build-packages.sh SOURCE-DIR OUT-DIR
+# Makes packages of this source tree with scripts/package, signed by the
+# tests, into OUT-DIR: the one named (after removing what an earlier build
+# left of it), or all four; status 77 (skipped) where the Debian builds
+# cannot run: they need root for their chroot.
+# Usage: build-packages.sh SOURCE-DIR OUT-DIR [deb amd64|deb i386|rpm x86_64|rpm i686]
 top=$1 out=$2
+shift 2
 if [ "$(id -u)" != 0 ]; then
     echo "# skipped: the Debian packages build in a chroot, which needs root"
     exit 77
 fi
-rm -rf "$out" && mkdir -p "$out" || exit 1
+mkdir -p "$out" || exit 1
 export IOPORT_PACKAGE_DIR="$out" DEBFULLNAME="ioport tests" DEBEMAIL=tests@ioport-byte.invalid
-for package in "deb amd64" "deb i386" "rpm x86_64" "rpm i686"; do
-    # shellcheck disable=SC2086 # kind and architecture
-    "$top/scripts/package" $package >/dev/null || exit 1
-done
-ls "$out"
+build() {
+    case "$1 $2" in
+    "deb amd64") rm -f "$out"/*_amd64.* "$out"/*.dsc "$out"/*.tar.* ;;
+    "deb i386") rm -f "$out"/*_i386.* ;;
+    rpm*) rm -f "$out"/*."$2".rpm ;;
+    esac
+    "$top/scripts/package" "$1" "$2" || exit 1
+}
+if [ $# = 2 ]; then
+    build "$1" "$2"
+else
+    build deb amd64 && build deb i386 && build rpm x86_64 && build rpm i686
+fi
