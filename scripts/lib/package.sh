@@ -39,17 +39,17 @@ package_sources() {
 # package_sign SOURCE MAINTAINER: writes MAINTAINER where debian/control and
 # the newest changelog entry leave it to the builder.
 package_sign() {
-    local file signed
+    local file signed time
     signed=$(mktemp) || return 1
     # In place, with the file's time kept: the source package and its builds
     # are the same bytes from whoever signs them.
     for file in "$1/debian/control" "$1/debian/changelog"; do
-        awk -v who="$2" '!done && (i = index($0, "DEBFULLNAME <DEBEMAIL>")) {
-            $0 = substr($0, 1, i - 1) who substr($0, i + 22); if (FILENAME ~ /changelog$/) done = 1 } { print }' \
-            "$file" >"$signed" && touch -r "$file" "$signed.time" && cat "$signed" >"$file" &&
-            touch -r "$signed.time" "$file" || return 1
+        time=$(stat -c %Y "$file") &&
+            awk -v who="$2" -v mark="DEBFULLNAME <DEBEMAIL>" '!done && (i = index($0, mark)) {
+                $0 = substr($0, 1, i - 1) who substr($0, i + length(mark)); if (FILENAME ~ /changelog$/) done = 1 }
+                { print }' "$file" >"$signed" && cat "$signed" >"$file" && touch -d "@$time" "$file" || return 1
     done
-    rm -f "$signed" "$signed.time"
+    rm -f "$signed"
 }
 
 # The build chroot: Debian 12 with build-essential and the Build-Depends of
@@ -116,10 +116,11 @@ EOF
     [ "$arch" = i386 ] || cp "$root"/build/*.dsc "$root"/build/*.tar.* "$scratch/out/"
 }
 
-# package_rpm SCRATCH ARCH: the source tarball, and rpmbuild -tb on it (the
-# spec inside); Fedora's build requirements are not Debian packages, so rpm
-# is not asked to check them. DEB_BUILD_OPTIONS=nocheck is --without check
-# here. The RPM goes to SCRATCH/out.
+# package_rpm SCRATCH ARCH: the source tarball, and rpmbuild -tb on it (its
+# recipe, ioport-byte.spec, is inside); Fedora's build requirements are
+# not Debian packages, so rpm is not asked to check them.
+# DEB_BUILD_OPTIONS=nocheck is --without check here. The RPM goes to
+# SCRATCH/out.
 package_rpm() {
     local scratch=$1 arch=$2 name
     name=$(basename "$PACKAGE_SOURCE")

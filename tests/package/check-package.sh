@@ -109,7 +109,7 @@ check "its licence is marked as the licence" \
 rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf)
 check "its sysusers.d file makes the group ioport" 'grep -qx "g ioport -" "$scratch/usr/lib/sysusers.d/$package.conf"'
 check "its lock folder is the group's" 'grep -qx "d /run/lock/ioport 2775 root ioport -" "$scratch/usr/lib/tmpfiles.d/$package.conf"'
-check "its changelog is the spec's own" \
+check "its changelog is the recipe's own" \
     '[ "$(rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p)" = "* Mon Dec 14 2026 ioport developers <ioport@example.org> - $version-1" ]'
 judge "rpmlint, less the findings it lists with their reasons" rpmlint -c "$top/packaging/rpmlint.toml" "$rpm"
 grep -q " 0 errors, 0 warnings" "$scratch/judge" || fail "rpmlint reports no error or warning"
