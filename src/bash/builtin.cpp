@@ -2,22 +2,30 @@
 // The ioport builtin for bash: the executable's three forms, arguments,
 // statuses and messages, without starting a process. Loaded with
 //   enable -f PREFIX/lib/bash/ioport ioport
+// It runs inside the user's shell, so a fault of its own would cost the
+// whole session: the port instruction runs only under the builtin's SIGSEGV
+// handler, and any other SIGSEGV reaches the shell as it would without it.
+//
 // The shell's port access is left as the builtin found it. The I/O
 // permission bitmap is inherited across fork and kept across exec, so a
 // grant the builtin kept would reach every command the shell starts, and a
-// grant it took away would be lost to them: a call gives back only what it
-// asked for, and asks only for what the shell lacks.
+// grant it took away would be lost to them. The bitmap cannot be read, and
+// another loadable in the same shell may change it at any time, so nothing
+// is remembered between calls: each call tries the instruction as the shell
+// stands, and only if the processor refuses it asks for access, tries again
+// and gives the access back.
 #include "../command.h"
 #include "../decimal.h"
-#include "../port.h"
+#include "../runtime/program.h"
 
 #include <errno.h>
-#include <setjmp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/io.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 extern "C" {
@@ -28,21 +36,145 @@ extern "C" {
 
 namespace {
 
-// The executable's status for a refused port instruction.
-const int RefusedStatus = 216;
 // The call was done, but the shell still holds the access it asked for.
 const int KeptStatus = 1;
 
-// What the shell could do at each port before the builtin first used it.
-// Only this process's own requests change its bitmap, and the builtin gives
-// back what it adds, so one look per port holds for the shell's life; a
-// subshell copies the answers with the bitmap they describe.
-enum Access : unsigned char { NotLookedAt, Inherited, NotInherited };
-Access Found[HighestPort + 1];
+// The port instructions with the port in DX: one byte each, so a refused
+// one is stepped over by adding 1 to the instruction pointer.
+const unsigned char InOpcode = 0xec;
+const unsigned char OutOpcode = 0xee;
 
-sigjmp_buf Refusal;
+// Set while the call's port instruction runs, and by the handler when the
+// processor refused it.
+volatile sig_atomic_t Guarding, Refused;
 
-void CatchRefusal(int) { siglongjmp(Refusal, 1); }
+// The shell's own handling of SIGSEGV, while the builtin's is in.
+struct sigaction ShellAction;
+
+// SIGSEGVs that were not the builtin's: sent while its handler was in, or
+// pending (blocked by the shell) when it went in. Each goes back to the
+// shell, with its information, once the shell's handling is back: one for
+// the thread and one for the process is all the kernel keeps pending.
+siginfo_t Held[2];
+volatile sig_atomic_t HeldCount;
+
+greg_t& InstructionPointer(void* context)
+{
+    greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+#if defined(__x86_64__)
+    return registers[REG_RIP];
+#else
+    return registers[REG_EIP];
+#endif
+}
+
+void CatchRefusal(int, siginfo_t* info, void* context)
+{
+    const int saved = errno;
+    greg_t& at = InstructionPointer(context);
+    const unsigned char opcode = *reinterpret_cast<const unsigned char*>(at);
+    // The processor's refusal is a general protection fault, which the
+    // kernel reports as SI_KERNEL; a SIGSEGV sent by kill or sigqueue has a
+    // code of 0 or below, and is never taken for it.
+    if (info->si_code == SI_KERNEL && Guarding && (opcode == InOpcode || opcode == OutOpcode)) {
+        // A refused instruction never reaches the bus: go on past it.
+        Refused = 1;
+        at += 1;
+    } else if (info->si_code > 0) {
+        // Another fault of the processor's: the instruction runs again
+        // under the shell's own handling.
+        sigaction(SIGSEGV, &ShellAction, nullptr);
+    } else if (HeldCount < 2) {
+        Held[HeldCount] = *info;
+        HeldCount = HeldCount + 1;
+    }
+    errno = saved;
+}
+
+void GiveBackHeld()
+{
+    for (int i = 0; i < HeldCount; ++i) {
+        if (Held[i].si_code == SI_TKILL)
+            syscall(SYS_rt_tgsigqueueinfo, getpid(), syscall(SYS_gettid), SIGSEGV, &Held[i]);
+        else
+            syscall(SYS_rt_sigqueueinfo, getpid(), SIGSEGV, &Held[i]);
+    }
+    HeldCount = 0;
+}
+
+// The call's one port instruction: the byte read (0 after a write), or -1
+// when the processor refused it.
+int Transfer(int port, int byte, bool write)
+{
+    unsigned char value = 0;
+    Refused = 0;
+    Guarding = 1;
+    if (write)
+        asm volatile("outb %b0, %w1" : : "a"(byte), "d"(port) : "memory");
+    else
+        asm volatile("inb %w1, %b0" : "+a"(value) : "d"(port) : "memory");
+    Guarding = 0;
+    return Refused ? -1 : value;
+}
+
+// How a call failed, for its line once the shell's handling is back.
+const char* Failure;
+const char* Reason;
+
+int Fail(const char* failure, const char* reason, int status)
+{
+    Failure = failure;
+    Reason = reason;
+    return status;
+}
+
+// The instruction as the shell stands; if the processor refuses it, with
+// access asked for and given back around it.
+int Call(int port, int byte, bool write)
+{
+    int status = Transfer(port, byte, write);
+    if (status >= 0)
+        return status;
+    if (ioperm(static_cast<unsigned long>(port), 1, 1) != 0)
+        return Fail("access refused", strerror(errno), AccessViolation);
+    status = Transfer(port, byte, write);
+    if (ioperm(static_cast<unsigned long>(port), 1, 0) != 0)
+        return Fail("access not given back; commands this shell starts inherit it",
+                    strerror(errno), KeptStatus);
+    if (status < 0)
+        return Fail("access refused", "granted, but the processor refused the instruction",
+                    AccessViolation);
+    return status;
+}
+
+// The call with the builtin's handler in, and the shell's handling and
+// signal mask as they were before it returns. No stdio and no allocation
+// while the handler is in: a signal may land anywhere.
+int GuardedCall(int port, int byte, bool write)
+{
+    struct sigaction catching = {};
+    catching.sa_sigaction = CatchRefusal;
+    catching.sa_flags = SA_SIGINFO;
+    sigset_t fault, shell;
+    sigemptyset(&fault);
+    sigaddset(&fault, SIGSEGV);
+    Failure = nullptr;
+    sigaction(SIGSEGV, &catching, &ShellAction);
+    // A fault whose signal is blocked kills the process whatever handler is
+    // in, and a parent may have left SIGSEGV blocked. One pending then comes
+    // to the handler, which holds it for the shell.
+    sigprocmask(SIG_UNBLOCK, &fault, &shell);
+    const int status = Call(port, byte, write);
+    if (sigismember(&shell, SIGSEGV))
+        sigprocmask(SIG_SETMASK, &shell, nullptr);
+    sigaction(SIGSEGV, &ShellAction, nullptr);
+    GiveBackHeld();
+    if (Failure != nullptr) {
+        fprintf(stderr, "ioport: port %d: %s (%s)\n", port, Failure, Reason);
+        fflush(stderr);
+    }
+    return status;
+}
 
 int Reject(const char* message)
 {
@@ -51,79 +183,10 @@ int Reject(const char* message)
     return BadArgumentStatus;
 }
 
-int Complain(const char* what, int port, const char* reason, int status)
-{
-    fprintf(stderr, "ioport: port %d: %s (%s)\n", port, what, reason);
-    fflush(stderr);
-    return status;
-}
-
-// The call's one port instruction: the byte read, or 0 after a write.
-int Transfer(int port, int byte, bool write)
-{
-    if (!write)
-        return InByte(static_cast<unsigned short>(port));
-    OutByte(static_cast<unsigned short>(port), static_cast<unsigned char>(byte));
-    return 0;
-}
-
-// The same, with the processor's refusal caught (-1) instead of killing the
-// shell. A refused instruction never reaches the bus, so trying it first
-// has no effect on the device.
-int TryTransfer(int port, int byte, bool write)
-{
-    if (sigsetjmp(Refusal, 0) != 0)
-        return -1;
-    return Transfer(port, byte, write);
-}
-
-// The call with access asked for and given back around the instruction.
-// Guarded (the first call at a port), a grant the processor does not honour
-// is a refusal too; the shell's own handling of SIGSEGV is back before it
-// returns.
-int WithAccess(int port, int byte, bool write, bool guarded)
-{
-    if (ioperm(static_cast<unsigned long>(port), 1, 1) != 0)
-        return Complain("access refused", port, strerror(errno), RefusedStatus);
-    int status = guarded ? TryTransfer(port, byte, write) : Transfer(port, byte, write);
-    if (ioperm(static_cast<unsigned long>(port), 1, 0) != 0)
-        return Complain("access not given back; commands this shell starts inherit it", port,
-                        strerror(errno), KeptStatus);
-    if (status < 0)
-        return Complain("access refused", port, "granted, but the processor refused the instruction",
-                        RefusedStatus);
-    return status;
-}
-
-// The first call at a port: the instruction is tried as the shell stands,
-// and access asked for only if the processor refuses it.
-int FirstCall(int port, int byte, bool write)
-{
-    struct sigaction catching = {}, saved;
-    catching.sa_handler = CatchRefusal;
-    catching.sa_flags = SA_NODEFER; // left by a jump: nothing to unblock
-    sigset_t fault, mask;
-    sigemptyset(&fault);
-    sigaddset(&fault, SIGSEGV);
-    // A fault whose signal is blocked kills the process whatever handler is
-    // in: a parent may have left SIGSEGV blocked.
-    sigprocmask(SIG_UNBLOCK, &fault, &mask);
-    sigaction(SIGSEGV, &catching, &saved);
-    int status = TryTransfer(port, byte, write);
-    if (status >= 0) {
-        Found[port] = Inherited;
-    } else {
-        Found[port] = NotInherited;
-        status = WithAccess(port, byte, write, true);
-    }
-    sigaction(SIGSEGV, &saved, nullptr);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
-    return status;
-}
-
 // Asked in a child, which answers as the executable would and ends: the
 // shell's own bitmap is neither given a grant nor robbed of one. SIGCHLD
-// stays blocked until the child is reaped, so bash's handler cannot take it.
+// stays blocked until the child is reaped, so bash's handler cannot take it;
+// a trap's signal interrupts the wait, which then goes on.
 int Probe()
 {
     sigset_t child, mask;
@@ -131,11 +194,17 @@ int Probe()
     sigaddset(&child, SIGCHLD);
     sigprocmask(SIG_BLOCK, &child, &mask);
     int status = 1, result;
-    pid_t pid = fork();
+    const pid_t pid = fork();
     if (pid == 0)
         _exit(ioperm(ProbeFirstPort, ProbePortCount, 1) == 0 ? 0 : 1);
-    if (pid > 0 && waitpid(pid, &result, 0) == pid && WIFEXITED(result))
-        status = WEXITSTATUS(result);
+    if (pid > 0) {
+        pid_t reaped;
+        do
+            reaped = waitpid(pid, &result, 0);
+        while (reaped < 0 && errno == EINTR);
+        if (reaped == pid && WIFEXITED(result))
+            status = WEXITSTATUS(result);
+    }
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     return status;
 }
@@ -168,14 +237,7 @@ extern "C" int ioport_builtin(WORD_LIST* list)
         if (byte > HighestByte)
             return Reject(LargeByteText);
     }
-    switch (Found[port]) {
-    case Inherited:
-        return Transfer(port, byte, write);
-    case NotInherited:
-        return WithAccess(port, byte, write, false);
-    default:
-        return FirstCall(port, byte, write);
-    }
+    return GuardedCall(port, byte, write);
 }
 
 extern "C" {
@@ -184,10 +246,10 @@ char ioport_name[] = "ioport";
 char ioport_usage[] = "ioport [PORT [BYTE]]";
 char ioport_doc0[] = "Move one byte between the shell and an x86 I/O port.";
 char ioport_doc1[] = "";
-char ioport_doc2[] = "Without arguments, probe whether this shell may use ports 888 to 890:";
-char ioport_doc3[] = "status 0 if so, 1 if not. With PORT (0 to 1023), read the byte there:";
-char ioport_doc4[] = "it becomes the status. With PORT and BYTE (0 to 255), write BYTE to";
-char ioport_doc5[] = "PORT: status 0. Arguments after the second are ignored. A bad argument";
+char ioport_doc2[] = "Without arguments, ask whether the kernel grants this shell ports 888";
+char ioport_doc3[] = "to 890: status 0 if so, 1 if not. With PORT (0 to 1023), read the byte";
+char ioport_doc4[] = "there: it becomes the status. With PORT and BYTE (0 to 255), write BYTE";
+char ioport_doc5[] = "to PORT: status 0. Arguments after the second are ignored. A bad argument";
 char ioport_doc6[] = "gives status 2, a refused port 216, each with one line on standard";
 char ioport_doc7[] = "error. Access the shell lacks is asked for each call and given back";
 char ioport_doc8[] = "before it returns (status 1 and a line if that fails). See ioport(1).";

@@ -13,8 +13,6 @@
 
 namespace {
 
-
-const unsigned short AccessViolation = 216;
 const unsigned short BusError = 214;
 const unsigned short DivisionByZero = 200;
 const unsigned short FloatingPointOverflow = 205;

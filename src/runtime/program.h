@@ -12,6 +12,10 @@ int Main(int argumentCount, char** arguments);
 // parent), after writing the run-time error report if an error is recorded.
 [[noreturn]] void EndProcess(int status);
 
+// The run-time error, and so the status, of a processor fault such as a
+// refused port instruction; the bash builtin answers a refusal with it too.
+const unsigned short AccessViolation = 216;
+
 // The descriptor of standard error, the only stream any program writes.
 const int StandardError = 2;
 

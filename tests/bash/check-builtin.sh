@@ -5,9 +5,13 @@
 # message, and the shell lives on after each. A refusal's reason is the
 # host kernel's own (EPERM, or ENOSYS where ioperm is not built in). Then
 # strace answers ioperm in the kernel's place, and the trace shows what each
-# form asks for and gives back, and whether the shell or a child asks.
-# Usage: check-builtin.sh BUILTIN
-builtin=$1
+# form asks for and gives back, and whether the shell or a child asks. Last,
+# what the shell lives through: refusals in a row, its signal state, signals
+# sent while the builtin works, and another loadable changing its access.
+# With ASAN_RUNTIME, BUILTIN is a build under AddressSanitizer and bash
+# preloads its runtime.
+# Usage: check-builtin.sh BUILTIN IOPERM_IGNORED PORTGRANT WITH_SIGNALS [ASAN_RUNTIME]
+builtin=$1 ignored=$2 portgrant=$3 with_signals=$4 asan=${5:-}
 . "$(dirname "$0")/../lib/tap.sh"
 err=$(mktemp) && trace=$(mktemp) || exit 1
 trap 'rm -f "$err" "$trace"' EXIT
@@ -17,9 +21,13 @@ trap 'rm -f "$err" "$trace"' EXIT
 # without new privileges, no file's capability hands it the right either.
 drop=--bounding-set=-sys_rawio
 [ "$(id -u)" = 0 ] || drop=--no-new-privs
+# The shell that loads it (the sanitizer's own SIGSEGV handler would stand
+# where the shell's is; bash's own leaks are not the builtin's).
+shell=bash
+[ -z "$asan" ] || shell="env LD_PRELOAD=$asan ASAN_OPTIONS=detect_leaks=0:handle_segv=0 bash"
 call() {
     setpriv $drop --inh-caps=-sys_rawio $tracer \
-        bash -c 'enable -f "$0" ioport || exit 99; echo $$; ioport "$@"; echo "$? and on"' "$builtin" "$@" 2>"$err"
+        $shell -c 'enable -f "$0" ioport || exit 99; echo $$; ioport "$@"; echo "$? and on"' "$builtin" "$@" 2>"$err"
 }
 # check_err MESSAGE: standard error is that one line (an extended regular
 # expression), or empty.
@@ -92,12 +100,118 @@ else
 fi
 rm -f "$err.out"
 
+# In one shell: several calls at the same port, each tried as the shell
+# stands and, when refused, asked for and given back again; nothing is
+# remembered from one call to the next.
+tracer="strace -f -qq -o $trace -e trace=ioperm -e inject=ioperm:retval=0"
+setpriv $drop --inh-caps=-sys_rawio $tracer $shell -c 'enable -f "$0" ioport || exit 99; echo $$
+    ioport 888 7; a=$?; ioport 888 7; b=$?; ioport 888; echo "$a $b $? and on"' "$builtin" >"$err.out" 2>"$err"
+pair="shell ioperm(0x378, 0x1, 1);shell ioperm(0x378, 0x1, 0)"
+check "three calls at 888, ioperm answered 0: each asks and gives back" \
+    '[ "$(requests "$err.out")" = "$pair;$pair;$pair" ]'
+check "three calls at 888, ioperm answered 0: 216 each, the shell lives on" \
+    '[ "$(sed -n 2p "$err.out")" = "216 216 216 and on" ] && [ "$(grep -Ec "$granted_not_honoured" "$err")" = 3 ]'
+
+# in_shell [WRAPPER...] -- SCRIPT: runs SCRIPT in a bash that has loaded the
+# builtin (and portgrant), started through the wrappers; prints what it
+# prints, then "status N" for how the shell ended (128+N for signal N).
+in_shell() {
+    wrappers=
+    while [ "$1" != -- ]; do wrappers="$wrappers $1"; shift; done
+    shift
+    $wrappers $shell -c 'enable -f "$0" ioport && enable -f "$1" portgrant || exit 99
+        state() { local key value; STATE=
+            while read -r key value; do
+                case $key in SigBlk:|SigIgn:|SigCgt:|SigPnd:|ShdPnd:) STATE="$STATE$key$value ";; esac
+            done </proc/$$/status; }
+        '"$1" "$builtin" "$portgrant" 2>"$err"
+    echo "status $?"
+}
+
+# The shell's signal state (blocked, ignored, caught, pending) is the same
+# after every form as before it: a refusal, a read, a write, the probe and a
+# bad argument; with SIGSEGV trapped, ignored, or blocked and pending.
+forms='state; before=$STATE
+    for form in "" "888" "888 7" "x" "888 256" "1023 0"; do
+        ioport $form; state; [ "$STATE" = "$before" ] || echo "ioport $form: $before-> $STATE"
+    done'
+while IFS='|' read -r name wrapper setup; do
+    out=$(in_shell $wrapper -- "$setup; $forms")
+    check "signal state kept by every form, $name" '[ "$out" = "status 0" ]'
+done <<CASES
+as bash leaves it||:
+SIGSEGV trapped||trap "echo trapped" SEGV
+SIGSEGV ignored||trap "" SEGV
+SIGSEGV blocked and pending|$with_signals 11 11 -|:
+SIGSEGV blocked and pending, ioperm answered 0|$with_signals 11 11 - $ignored|:
+CASES
+out=$(in_shell $with_signals 11 11 - -- 'state; echo "$STATE"')
+check "the check above sees SIGSEGV blocked and pending (SigBlk and SigPnd 0x400)" \
+    'printf "%s\n" "$out" | grep -q "SigPnd:0000000000000400 .*SigBlk:0000000000000400 "'
+
+# After any call, a SIGSEGV reaches the shell as without the builtin: it
+# ends the shell (status 139), not a handler of the builtin's.
+while IFS='|' read -r wrapper form; do
+    out=$(in_shell timeout 20 $wrapper -- "ioport $form; kill -SEGV \$\$; echo after")
+    check "kill -SEGV after ioport $form${wrapper:+ (ioperm answered 0)}: the shell ends by SIGSEGV" \
+        '[ "$out" = "status 139" ]'
+done <<CASES
+|888
+|888 7
+$ignored|888 7
+|
+|888 x
+CASES
+
+# A grant accepted but not honoured, in a row: 216 and the line each time.
+out=$(in_shell $ignored -- 'for i in 1 2 3 4 5; do ioport 888 7; printf "%s " $?; ioport 888; printf "%s " $?; done')
+check "ten refusals in a row, ioperm answered 0 without effect: 216 each, the shell lives" \
+    '[ "$out" = "216 216 216 216 216 216 216 216 216 216 status 0" ] &&
+     [ "$(grep -Ec "$granted_not_honoured" "$err")" = 10 ]'
+
+# Another loadable that asks for and gives back the port between calls is
+# neither followed into a crash nor undone: every call still asks for itself.
+tracer="strace -f -qq -o $trace -e trace=ioperm -e inject=ioperm:retval=0"
+out=$(in_shell $tracer -- 'portgrant 888 1; ioport 888 7; printf "%s " $?; portgrant 888 0; ioport 888; printf "%s " $?
+    portgrant 888 1; ioport 888 9; echo $?')
+check "portgrant between calls: 216 each, the shell lives" '[ "$out" = "216 216 216
+status 0" ]'
+check "portgrant between calls: the trace, portgrant's requests and the builtin's own" \
+    '[ "$(awk "/ioperm\\(/ { sub(/ +=.*/, \"\"); print \$2, \$3, \$4 }" "$trace" | paste -sd ";" -)" = \
+       "ioperm(0x378, 0x1, 1);ioperm(0x378, 0x1, 1);ioperm(0x378, 0x1, 0);ioperm(0x378, 0x1, 0);ioperm(0x378, 0x1, 1);ioperm(0x378, 0x1, 0);ioperm(0x378, 0x1, 1);ioperm(0x378, 0x1, 1);ioperm(0x378, 0x1, 0)" ]'
+
+# The probe through a storm of trapped signals: bash's trap handlers
+# interrupt the wait for the probe's child. Every answer is right (0, as
+# ioperm is answered so), and no child is left behind.
+out=$(in_shell $ignored -- 'trap : USR1
+    (while kill -USR1 $$ 2>/dev/null; do :; done) & storm=$!
+    wrong=0; for i in $(seq 300); do ioport || wrong=$((wrong + 1)); done
+    kill $storm; wait $storm 2>/dev/null
+    read -r children </proc/$$/task/$$/children; echo "$wrong wrong, children: ${children:-none}"')
+check "300 probes under a storm of trapped USR1: every answer 0, no child left" \
+    '[ "$out" = "0 wrong, children: none
+status 0" ]'
+
+# SIGSEGV sent by kill at random moments while the shell calls the builtin
+# at a refused port: the shell ends by it (139), and never holds access it
+# asked for at its end (every request given back in the trace; a line of it
+# may be split where the other process's lines come between).
+for round in 1 2 3 4 5 6 7 8; do
+    tracer="strace -f -qq -o $trace -e trace=ioperm,kill -e inject=ioperm:retval=0"
+    in_shell timeout 20 $tracer -- '(sleep "0.$(($$ % 7 + '"$round"'))"; kill -SEGV $$) &
+        while :; do ioport 888 7; done 2>/dev/null' >"$err.out"
+    check "kill -SEGV at a random moment, round $round: the shell ends by SIGSEGV, every request given back" \
+        '[ "$(cat "$err.out")" = "status 139" ] &&
+         [ "$(grep -c "ioperm(0x378, 0x1, 1" "$trace")" = "$(grep -c "ioperm(0x378, 0x1, 0" "$trace")" ]'
+done
+rm -f "$err.out"
+
 # --help as bash's own builtins answer it: usage and help, status 2.
-help=$(bash -c 'enable -f "$0" ioport && ioport --help; echo "status $?"' "$builtin" 2>&1)
+help=$($shell -c 'enable -f "$0" ioport && ioport --help; echo "status $?"' "$builtin" 2>&1)
 check "ioport --help: the usage, the help, status 2" \
     'printf "%s\n" "$help" | sed -n 1p | grep -qx "ioport: ioport \[PORT \[BYTE\]\]" &&
      printf "%s\n" "$help" | grep -q "Arguments after the second are ignored" &&
      [ "$(printf "%s\n" "$help" | tail -1)" = "status 2" ]'
-check "help ioport gives its usage" 'bash -c "enable -f \"$builtin\" ioport && help ioport" | grep -q "^ioport: ioport \[PORT \[BYTE\]\]$"'
-check "type ioport: a shell builtin" '[ "$(bash -c "enable -f \"$builtin\" ioport && type -t ioport")" = builtin ]'
+check "help ioport gives its usage" '$shell -c "enable -f \"$builtin\" ioport && help ioport" | grep -q "^ioport: ioport \[PORT \[BYTE\]\]$"'
+check "type ioport: a shell builtin" '[ "$($shell -c "enable -f \"$builtin\" ioport && type -t ioport")" = builtin ]'
 finish

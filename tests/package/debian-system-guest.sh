@@ -31,7 +31,7 @@ port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr
 deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
 export DEBIAN_FRONTEND=noninteractive
 
-plan 48
+plan 53
 useradd --create-home member && useradd --create-home other
 check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
@@ -65,6 +65,34 @@ check "a user's shell with a grant reads and writes through the builtin" \
 check "the builtin, as an ordinary user: 216 and the reason, the shell lives on" \
     '[ "$(as member "bash -c '\''$builtin; ioport 888 7; echo \$?'\''" 2>/tmp/err)" = 216 ] &&
      grep -q "^ioport: port 888: access refused (Operation not permitted)$" /tmp/err'
+
+# What the builtin's shell lives through, with the kernel's real ioperm:
+# three arguments write (the third ignored); refusals in a row as a user;
+# a SIGSEGV the shell holds blocked and pending stays so; the probe answers
+# right through a storm of trapped signals; and another loadable's grant is
+# used and kept (an unprivileged child still reads the port), its give-back
+# followed by asking again, never by a dead shell.
+check "the builtin with three arguments writes the second, ignores the third" \
+    'bash -c "$builtin && ioport 888 77 third" && [ "$(port888)" = 77 ]'
+check "the builtin, as a user: five refusals in a row, 216 each, the shell lives on" \
+    '[ "$(as member "bash -c '\''$builtin; for i in 1 2 3 4 5; do ioport 888 7; printf \"%s \" \$?; done; echo on'\''" \
+          2>/tmp/err)" = "216 216 216 216 216 on" ] && [ "$(grep -c "access refused (Operation not permitted)" /tmp/err)" = 5 ]'
+# The shell reads its own state: a child in a pipeline would see it with
+# SIGCHLD blocked while bash waits.
+check "a SIGSEGV the shell holds blocked and pending stays so through the builtin's calls" \
+    '/test/with_signals 11 11 - bash -c "$builtin && ioport 888 8 && ioport 888; echo \$?
+          while read -r key value; do case \$key in SigPnd:|ShdPnd:|SigBlk:) printf \"%s%s \" \$key \$value;; esac
+          done </proc/\$\$/status" >/tmp/err 2>&1
+     [ "$(cat /tmp/err)" = "8
+SigPnd:0000000000000400 ShdPnd:0000000000000000 SigBlk:0000000000000400 " ]'
+check "300 probes as root under a storm of trapped USR1: every answer 0" \
+    '[ "$(bash -c "$builtin; trap : USR1; (while kill -USR1 \$\$ 2>/dev/null; do :; done) & storm=\$!
+          wrong=0; for i in \$(seq 300); do ioport || wrong=\$((wrong + 1)); done; kill \$storm; echo \$wrong")" = 0 ]'
+check "another loadable's grant is used and kept, its give-back followed by asking again" \
+    'bash -c "$builtin && enable -f /test/portgrant portgrant && portgrant 888 1 && ioport 888 11 &&
+          setpriv --reuid=other --regid=other --clear-groups ioport 888; [ \$? = 11 ] || exit 1
+          portgrant 888 0 && ioport 888 12 && ioport 888; [ \$? = 12 ] || exit 1
+          setpriv --reuid=other --regid=other --clear-groups ioport 888; [ \$? = 216 ]" 2>/tmp/err'
 
 check "the answer yes is taken" 'answer true >/tmp/reconfigure.log 2>&1'
 check "it made the system group ioport" 'getent group ioport >/dev/null'

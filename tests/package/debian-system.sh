@@ -36,7 +36,8 @@ dpkg-deb -R "$deb" "$scratch/newer" &&
 cp -r "$top/debian" "$extra/test/"
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh"
-cp "$build/tests/with_port" "$top/tests/lib/tap.sh" "$extra/test/"
+cp "$build/tests/with_port" "$build/tests/with_signals" "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" \
+    "$extra/test/"
 # The test runs once the system is up, writes to the second serial port and
 # powers off. No udev in a minimal system: the consoles' gettys would wait
 # 90 seconds for their devices, so they are masked.
