@@ -28,9 +28,17 @@ const Case Cases[] = {
     {"1024", 1024}, // the reader knows no ranges: the caller rejects it
     {"255", 255},
     {"256", 256},
+    // Exact up to the largest int, whatever the last digit: the test that
+    // stops overflow must not saturate a numeral that still fits.
+    {"2147483639", 2147483639},
+    {"2147483640", 2147483640},
+    {"2147483646", 2147483646},
     {"2147483647", 2147483647},
+    {"02147483647", 2147483647},
     // too large for an int: stays above every range, never wraps
     {"2147483648", Saturated},
+    {"2147483650", Saturated},
+    {"21474836470", Saturated},
     {"4294967296", Saturated},
     {"4294968184", Saturated}, // 2^32 + 888 must not read as 888
     {"99999999999999999999", Saturated},

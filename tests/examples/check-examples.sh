@@ -27,6 +27,8 @@ lpt-print|-p 1022|-p must be from 0 to 1021
 lpt-print|-p ''|-p must be a decimal number from 0 to 1021
 lpt-print|-p -5|-p must be a decimal number from 0 to 1021
 lpt-print|-p 99999999999|-p must be from 0 to 1021
+lpt-print|-p 9999999999999999999|-p must be from 0 to 1021
+lpt-print|-t 99999999999999999999|-t must be from 1 to 999999999
 lpt-print|-t soon|-t must be a decimal number from 1 to 999999999
 lpt-print|-t 0|-t must be from 1 to 999999999
 lpt-print|-x|unknown option -x
