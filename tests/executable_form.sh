@@ -3,6 +3,8 @@
 # An executable of the tool is static, has no dynamic section and holds no C
 # library: usage: executable_form.sh EXECUTABLE ELF32|ELF64
 exe=$1 class=$2
+# readelf's words are read: the same in every locale.
+export LC_ALL=C.UTF-8
 . "$(dirname "$0")/lib/tap.sh"
 check "exists" '[ -x "$exe" ]'
 check "is $class" 'readelf -h "$exe" | grep -q "Class: *$class"'
