@@ -23,8 +23,11 @@ install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTA
               set(group \"${IOPORT_ACCESS_GROUP}\")
               file(REMOVE \"\${program}\")" COMPONENT access)
 install(TARGETS ioport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Where bash looks for loadable builtins: Debian's lib/bash; Fedora's RPM
+# names its own, lib64/bash on x86_64.
+set(IOPORT_BASH_LOADABLES_DIR lib/bash CACHE STRING "Folder of the bash builtin, under the prefix")
 if(IOPORT_BUILTIN)
-  install(TARGETS ioport_builtin LIBRARY DESTINATION lib/bash)
+  install(TARGETS ioport_builtin LIBRARY DESTINATION ${IOPORT_BASH_LOADABLES_DIR})
 endif()
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install-access.cmake COMPONENT access)
 install(FILES man/ioport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

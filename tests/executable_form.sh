@@ -3,8 +3,9 @@
 # An executable of the tool is static, has no dynamic section and holds no C
 # library: usage: executable_form.sh EXECUTABLE ELF32|ELF64
 exe=$1 class=$2
-# readelf's words are read: the same in every locale.
-export LC_ALL=C.UTF-8
+# readelf's words are read: the same in every locale (LANGUAGE, which
+# gettext heeds before LC_ALL, emptied).
+export LC_ALL=C.UTF-8 LANGUAGE=
 . "$(dirname "$0")/lib/tap.sh"
 check "exists" '[ -x "$exe" ]'
 check "is $class" 'readelf -h "$exe" | grep -q "Class: *$class"'

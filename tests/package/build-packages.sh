@@ -1,18 +1,18 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Makes packages of this source tree with scripts/package, signed by the
-# tests, into OUT-DIR: the one named (after removing what an earlier build
-# left of it), or all four; status 77 (skipped) where the Debian builds
-# cannot run: they need root for their chroot.
+# Makes packages of this source tree with scripts/package into OUT-DIR: the
+# one named (after removing what an earlier build left of it), or all four;
+# status 77 (skipped) where sbuild cannot run: a user without subordinate
+# IDs for its unshare mode (root gets them from scripts/package).
 # Usage: build-packages.sh SOURCE-DIR OUT-DIR [deb amd64|deb i386|rpm x86_64|rpm i686]
 top=$1 out=$2
 shift 2
-if [ "$(id -u)" != 0 ]; then
-    echo "# skipped: the Debian packages build in a chroot, which needs root"
+if [ "$(id -u)" != 0 ] && ! grep -q "^$(id -un):" /etc/subuid 2>/dev/null; then
+    echo "# skipped: sbuild's unshare mode needs subordinate IDs for $(id -un) in /etc/subuid"
     exit 77
 fi
 mkdir -p "$out" || exit 1
-export IOPORT_PACKAGE_DIR="$out" DEBFULLNAME="ioport tests" DEBEMAIL=tests@ioport-byte.invalid
+export IOPORT_PACKAGE_DIR="$out"
 build() {
     case "$1 $2" in
     "deb amd64") rm -f "$out"/*_amd64.* "$out"/*.dsc "$out"/*.tar.* ;;

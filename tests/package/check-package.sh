@@ -1,14 +1,17 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
 # The packages scripts/package made (see build-packages.sh), as Debian's and
-# Fedora's tools judge them. deb: the fields, the files, the builtin of the
-# package's own width with the distribution's hardening, the debug symbols,
-# lintian --pedantic on the package (and, for amd64, the source package),
-# and, for the host's architecture, dpkg and apt on a scratch root. rpm: the
-# same files as the Debian package of that width, the access set-up, and
-# rpmlint. Usage: check-package.sh PACKAGE-DIR deb amd64|deb i386|rpm x86_64|rpm i686
+# Fedora's tools judge them. deb: the fields, the files, the builtin's own
+# package of that width with the distribution's hardening, loaded by bash of
+# its width, the debug symbols, lintian -I --pedantic -E on the packages and
+# the .changes (and, for amd64, the source package), the container test of
+# autopkgtest, and, for the host's architecture, dpkg and apt on a scratch
+# root. rpm: the same files as the Debian packages of that width, the access
+# set-up, the group made by an rpm that cannot read sysusers.d files, and
+# rpmlint on the recipe and the RPM.
+# Usage: check-package.sh PACKAGE-DIR deb amd64|deb i386|rpm x86_64|rpm i686
 dir=$1 kind=$2 arch=$3 package=ioport-byte
-maintainer="ioport tests <tests@ioport-byte.invalid>"
+maintainer="ioport developers <ioport@example.org>"
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 . "$here/../lib/tap.sh"
@@ -39,19 +42,22 @@ judge() {
     check "$name finds nothing (status $status)" '[ $status = 0 ]'
 }
 lintian_pedantic() {
-    lintian --pedantic --info --display-experimental --fail-on error,warning,info,pedantic,experimental "$@"
+    lintian -I --pedantic -E --fail-on error,warning,info,pedantic,experimental "$@"
 }
 
 if [ "$kind" = deb ]; then
 field() { dpkg-deb -f "$deb" "$1"; }
 check "Package, Version, Architecture and Multi-Arch" \
     '[ "$(field Package) $(field Version) $(field Architecture) $(field Multi-Arch)" = "$package $version $deb_arch foreign" ]'
-check "Maintainer from DEBFULLNAME and DEBEMAIL" '[ "$(field Maintainer)" = "$maintainer" ]'
+check "Maintainer the project, in the changelog's trailer too" \
+    '[ "$(field Maintainer)" = "$maintainer" ] &&
+     [ "$(dpkg-parsechangelog -l "$top/debian/changelog" -S Maintainer)" = "$maintainer" ]'
 check "Section utils, Priority optional, no placeholder Homepage" \
     '[ "$(field Section) $(field Priority)" = "utils optional" ] && [ -z "$(field Homepage)" ]'
 check "Description has a summary and a long text" '[ "$(field Description | wc -l)" -ge 3 ]'
-check "Depends on what its scripts use (addgroup, setcap, debconf) and the builtin's C library" \
-    '[ "$(field Depends | sed "s/ ([^)]*)\$//")" = "adduser, libcap2-bin, debconf (>= 0.5) | debconf-2.0, libc6" ]'
+check "Depends on what its scripts use (addgroup, setcap, debconf), recommends the builtin" \
+    '[ "$(field Depends)" = "adduser, libcap2-bin, debconf (>= 0.5) | debconf-2.0" ] &&
+     [ "$(field Recommends)" = "$package-builtin" ]'
 check "asks its question at priority high, which a plain install shows" \
     'dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./config | grep -q "^db_input high ioport-byte/group-access"'
 check "its maintainer scripts: config, postinst, postrm, templates" \
@@ -63,28 +69,61 @@ check "holds usr/bin/ioport, executable, owned by root" 'echo "$contents" | grep
 check "holds the compressed man page, copyright, changelog and examples" \
     'for f in man/man1/ioport.1.gz doc/$package/copyright doc/$package/changelog.gz doc/$package/examples/lpt-print; do
          echo "$contents" | grep -q " ./usr/share/$f\$" || exit 1; done'
+check "its lock folder, the group's, from /usr/lib/tmpfiles.d; no builtin" \
+    'grep -qx "d /run/lock/ioport 2775 root ioport -" "$scratch/deb/usr/lib/tmpfiles.d/$package.conf" &&
+     [ ! -e "$scratch/deb/usr/lib/bash" ]'
 check "its copyright names the ISC licence" 'grep -q "^License: ISC$" "$scratch/deb/usr/share/doc/$package/copyright"'
 check "the executable is $class" 'readelf -h "$scratch/deb/usr/bin/ioport" | grep -q "Class: *$class"'
-builtin=$scratch/deb/usr/lib/bash/ioport
+
+# The builtin's own package: of bash's width, never Multi-Arch.
+builtin_deb=$dir/$package-builtin_${version}_$deb_arch.deb
+check "scripts/package made $package-builtin_${version}_$deb_arch.deb" '[ -f "$builtin_deb" ]'
+mkdir "$scratch/builtin" && dpkg-deb -x "$builtin_deb" "$scratch/builtin"
+bfield() { dpkg-deb -f "$builtin_deb" "$1"; }
+check "the builtin's package: no Multi-Arch, depends on bash, enhances it, takes the file over from 1.3.0" \
+    '! dpkg-deb -f "$builtin_deb" | grep -q "^Multi-Arch:" && bfield Depends | grep -q "^bash (>= [0-9.]*), libc6" && [ "$(bfield Enhances)" = bash ] &&
+     [ "$(bfield Breaks)|$(bfield Replaces)" = "$package (<< 1.4.0~)|$package (<< 1.4.0~)" ]'
+builtin=$scratch/builtin/usr/lib/bash/ioport
 check "the bash builtin is there, and file(1) says ELF $bits" 'file -b "$builtin" | grep -q "^ELF $bits LSB shared object"'
 check "the builtin is linked with full RELRO (bindnow)" \
     'readelf -lW "$builtin" | grep -q GNU_RELRO && readelf -dW "$builtin" | grep -q "FLAGS.*BIND_NOW"'
-dbgsym=$dir/${package}-dbgsym_${version}_$deb_arch.deb
-check "the debug symbols of both are in ${package}-dbgsym" \
-    'for file in "$scratch/deb/usr/bin/ioport" "$builtin"; do
-         id=$(readelf -n "$file" | sed -n "s/.*Build ID: //p")
-         dpkg-deb -c "$dbgsym" | grep -q "/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug$" || exit 1
+# bash of the builtin's width loads it and judges an argument (no port is
+# touched): this host's bash, or Debian's i386 bash under QEMU's user mode.
+bash=bash
+if [ "$deb_arch" = i386 ]; then
+    bash_root=$(. "$top/scripts/lib/common.sh" && . "$top/scripts/lib/vm.sh" && . "$top/scripts/lib/package.sh" &&
+        echo "$(vm_cache_dir)/$PACKAGE_I386_BASH")
+    mkdir "$scratch/bash32" && tar -xf "$bash_root" -C "$scratch/bash32"
+    bash="qemu-i386-static -L $scratch/bash32 $scratch/bash32/bin/bash"
+fi
+check "bash of its width loads it, and it judges 256 too large" \
+    '$bash -c "enable -f $builtin ioport && [ \"\$(type -t ioport)\" = builtin ] && ioport 888 256" 2>"$scratch/err"
+     [ $? = 2 ] && grep -qx "ioport: byte value too large (expected 0 to 255)" "$scratch/err"'
+dbgsym=$dir/${package}-dbgsym_${version}_$deb_arch.deb builtin_dbgsym=$dir/$package-builtin-dbgsym_${version}_$deb_arch.deb
+check "the debug symbols of each are in its -dbgsym" \
+    'for pair in "$scratch/deb/usr/bin/ioport $dbgsym" "$builtin $builtin_dbgsym"; do
+         id=$(readelf -n "${pair% *}" | sed -n "s/.*Build ID: //p")
+         dpkg-deb -c "${pair#* }" | grep -q "/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug$" || exit 1
      done'
-judge "lintian --pedantic on the package and its debug symbols" lintian_pedantic "$deb" "$dbgsym"
+changes=$dir/${package}_${version}_$deb_arch.changes
+judge "lintian -I --pedantic -E on the packages, their debug symbols and the .changes" \
+    lintian_pedantic "$deb" "$builtin_deb" "$dbgsym" "$builtin_dbgsym" "$changes"
 if [ "$deb_arch" = amd64 ]; then
-    judge "lintian --pedantic on the source package" lintian_pedantic "$dir/${package}_$version.dsc"
+    judge "lintian -I --pedantic -E on the source package" lintian_pedantic "$dir/${package}_$version.dsc"
     check "the source package builds both architectures and needs no root" \
         'grep -qx "Architecture: amd64 i386" "$dir/${package}_$version.dsc" && [ "$(grep -c "Rules-Requires-Root: no" "$top/debian/control")" = 1 ]'
+    # The test any testbed runs, in a container (the others need a machine:
+    # the Debian system VM runs them).
+    testbed=$(. "$top/scripts/lib/common.sh" && . "$top/scripts/lib/vm.sh" && . "$top/scripts/lib/package.sh" &&
+        echo "$(vm_cache_dir)/$PACKAGE_TESTBED")
+    judge "autopkgtest's container test, in autopkgtest's unshare testbed" autopkgtest --test-name=smoke \
+        "$dir/${package}_$version.dsc" "$deb" "$builtin_deb" -- unshare -t "$testbed" -r bookworm
+    grep -q "^smoke  *PASS" "$scratch/judge" || fail "autopkgtest says smoke PASS"
 fi
 fi
 
-# The RPM: the Debian package's files, less each one's own; the access
-# set-up; rpmlint.
+# The RPM: the Debian packages' files, less each one's own; the access
+# set-up, as an rpm without sysusers.d support installs it; rpmlint.
 if [ "$kind" = rpm ]; then
 rpm=$dir/$package-$version-1.$arch.rpm
 check "scripts/package made $package-$version-1.$arch.rpm" '[ -f "$rpm" ]'
@@ -93,14 +132,14 @@ query() { rpm -qp --queryformat "$1" "$rpm" 2>/dev/null; }
 check "Name, Arch and License" '[ "$(query "%{NAME} %{ARCH} %{LICENSE}")" = "$package $arch ISC" ]'
 check "no Group, Vendor, Prefix or placeholder URL" \
     '[ "$(query "%{GROUP}|%{VENDOR}|%{PREFIXES}|%{URL}")" = "Unspecified|(none)|(none)|(none)" ]'
-check "no script makes a group: that is the sysusers.d file's" \
-    '! rpm -qp --scripts "$rpm" 2>/dev/null | grep -q "groupadd\|preinstall"'
 files() { awk '/^-/ { print $NF }' | sed 's|^\.||' | grep -Ev "$1" | sort; }
-own_deb="/lintian/|/doc/$package/(copyright|changelog.gz)$"
+own_deb="/lintian/|/doc/$package(-builtin)?/(copyright|changelog.gz)$"
 [ "$arch" = x86_64 ] || own_deb="$own_deb|^/usr/lib/bash/" # no i386 bash headers on this host
-dpkg-deb -c "$deb" | files "$own_deb" >"$scratch/deb-files"
+{ dpkg-deb -c "$deb"; dpkg-deb -c "$dir/$package-builtin_${version}_$deb_arch.deb"; } | files "$own_deb" |
+    sed 's|^/usr/lib/bash/|/usr/lib64/bash/|' | sort >"$scratch/deb-files"
 rpm -qlvp "$rpm" 2>/dev/null | files "^/usr/share/licenses/|^/usr/lib/sysusers.d/$package.conf$" >"$scratch/rpm-files"
-check "the RPM holds the Debian package's files, less Debian's own" 'diff "$scratch/deb-files" "$scratch/rpm-files" >&2'
+check "the RPM holds the Debian packages' files (the builtin where Fedora's bash looks), less Debian's own" \
+    'diff "$scratch/deb-files" "$scratch/rpm-files" >&2'
 attributes=$(query '[%{FILEMODES:perms} %{FILEUSERNAME} %{FILEGROUPNAME} %{FILECAPS} %{FILEFLAGS:fflags} %{FILENAMES}\n]')
 check "its ioport is root:ioport 0750 with cap_sys_rawio=ep" \
     'echo "$attributes" | grep -qx -- "-rwxr-x--- root ioport cap_sys_rawio=ep  /usr/bin/ioport"'
@@ -109,13 +148,25 @@ check "its licence is marked as the licence" \
 rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf)
 check "its sysusers.d file makes the group ioport" 'grep -qx "g ioport -" "$scratch/usr/lib/sysusers.d/$package.conf"'
 check "its lock folder is the group's" 'grep -qx "d /run/lock/ioport 2775 root ioport -" "$scratch/usr/lib/tmpfiles.d/$package.conf"'
-check "its changelog is the recipe's own" \
-    '[ "$(rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p)" = "* Mon Dec 14 2026 ioport developers <ioport@example.org> - $version-1" ]'
-judge "rpmlint, less the findings it lists with their reasons" rpmlint -c "$top/packaging/rpmlint.toml" "$rpm"
+check "its changelog is the recipe's own, newest entry this version" \
+    'rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p | grep -q "^\* .* ioport developers <ioport@example.org> - $version-1$"'
+judge "rpmlint on the recipe and the RPM, less the findings it lists with their reasons" \
+    rpmlint -c "$top/packaging/rpmlint.toml" "$top/packaging/rpm/$package.spec" "$rpm"
 grep -q " 0 errors, 0 warnings" "$scratch/judge" || fail "rpmlint reports no error or warning"
-rpm --root "$scratch/root" --dbpath "$scratch/root/rpmdb" --nodeps --noscripts -i "$rpm" 2>/dev/null
-check "rpm --root installs the executable and the examples" \
-    '[ -x "$scratch/root/usr/bin/ioport" ] && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'
+# Debian's rpm (4.18) cannot read sysusers.d files: the package's own %pre
+# must make the group, or the program ends root:root. It installs into a
+# Debian tree of its own (root: rpm runs the scripts there under chroot).
+if [ "$(id -u)" = 0 ]; then
+    tree=$(. "$top/scripts/lib/common.sh" && . "$top/scripts/lib/vm.sh" && . "$top/scripts/lib/package.sh" &&
+        echo "$(vm_cache_dir)/$PACKAGE_TESTBED")
+    mkdir "$scratch/root" && tar -xf "$tree" -C "$scratch/root" && rpm --root "$scratch/root" --initdb
+    check "an rpm without sysusers.d support installs it, scripts and all" \
+        'rpm --root "$scratch/root" --nodeps -i "$rpm" >&2 && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'
+    check "and the group exists, the program root:ioport 0750 with cap_sys_rawio=ep" \
+        'chroot "$scratch/root" getent group ioport >/dev/null &&
+         [ "$(chroot "$scratch/root" stat -c "%U:%G %a" /usr/bin/ioport)" = "root:ioport 750" ] &&
+         [ "$(getcap "$scratch/root/usr/bin/ioport" | sed "s/^[^ ]* //")" = "cap_sys_rawio=ep" ]'
+fi
 finish
 exit
 fi

@@ -1,18 +1,45 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
-# Builds every package a second time, without its tests (which must leave
-# nothing in it), and compares it with the first build, byte for byte.
+# The Debian source package, built twice by reprotest in a copy of sbuild's
+# amd64 chroot, the second time with what differs between builders varied:
+# locale, time zone, umask, build path, the order of files in a folder,
+# environment, home, PATH, processor count, address-space layout and
+# kernel name (time, user and host name need more than a chroot gives);
+# the packages and their tests must come out the same. Then every RPM
+# built a second time, without its tests, the same byte for byte.
 # Usage: check-reproducible.sh SOURCE-DIR FIRST-BUILD-DIR
 top=$1 first=$2
+. "$top/tests/lib/tap.sh"
+. "$top/scripts/lib/common.sh"
+. "$top/scripts/lib/vm.sh"
+. "$top/scripts/lib/package.sh"
+if [ "$(id -u)" != 0 ]; then
+    echo "# skipped: reprotest's chroot needs root"
+    exit 77
+fi
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
-. "$(dirname "$0")/../lib/tap.sh"
-DEB_BUILD_OPTIONS=nocheck sh "$(dirname "$0")/build-packages.sh" "$top" "$scratch/second" >/dev/null
+cd "$top" || exit 1
+version=$(sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+
+# The chroot gets /proc and terminals of its own (tests read one and want
+# the other) in a mount namespace of the check's own: nothing outlives it.
+mkdir "$scratch/root" "$scratch/source" && tar -xf "$(vm_cache_dir)/$(package_chroot_name amd64)" -C "$scratch/root" &&
+    dpkg-source -x "$first/ioport-byte_$version.dsc" "$scratch/source/ioport-byte-$version" >/dev/null || exit 1
+(cd "$scratch" && unshare --mount --propagation private sh -c '
+    mount -t proc proc root/proc && mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts root/dev/pts &&
+        ln -sf pts/ptmx root/dev/ptmx &&
+        exec reprotest --no-diffoscope --vary=-all,+locales,+timezone,+umask,+build_path,+fileordering \
+            --vary=+environment,+home,+exec_path,+num_cpus,+aslr,+kernel \
+            source/ioport-byte-'"$version"' "../*.deb" -- chroot "$PWD/root"') >"$scratch/reprotest.log" 2>&1
 status=$?
-[ $status = 77 ] && exit 77
-check "the second build ran (status $status)" '[ $status = 0 ]'
-for package in "$first"/*.deb "$first"/*.rpm "$first"/*.dsc "$first"/*.tar.xz; do
-    name=$(basename "$package")
-    check "$name is the same in both builds" 'cmp -s "$package" "$scratch/second/$name"'
+[ $status = 0 ] || { grep -E "^(not ok|.*\*\*\*Failed|Files .* differ|ERROR|E:)" "$scratch/reprotest.log" | head -20 | sed 's/^/# /'; }
+check "reprotest: the Debian packages build and test the same under every variation (status $status)" \
+    '[ $status = 0 ] && grep -q "^Reproduction successful" "$scratch/reprotest.log"'
+
+for arch in x86_64 i686; do
+    rpm=ioport-byte-$version-1.$arch.rpm
+    DEB_BUILD_OPTIONS=nocheck IOPORT_PACKAGE_DIR=$scratch/second scripts/package rpm $arch >/dev/null 2>&1
+    check "$rpm is the same in a second build" 'cmp -s "$first/$rpm" "$scratch/second/$rpm"'
 done
 finish
