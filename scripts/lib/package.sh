@@ -82,6 +82,33 @@ package_make_trees() {
     mv "$work/$PACKAGE_TESTBED" "$work/$PACKAGE_I386_BASH" "$cache/"
 }
 
+# The last release that held the builtin in ioport-byte, built once from
+# this repository's history as it was released (the Maintainer its builder
+# wrote in then) with today's sbuild chroot, for the upgrade tests.
+PACKAGE_OLD_COMMIT=a03f5777b1a203dccb873d91922a316418874995
+PACKAGE_OLD=ioport-byte_1.3.0_amd64.deb
+fetch_old_package() {
+    fetch_build_chroot amd64
+    vm_once package_old_ready "building ioport-byte 1.3.0 from history" package_make_old
+}
+package_old_ready() { [ -s "$1/$PACKAGE_OLD" ]; }
+package_make_old() {
+    local cache=$1 work
+    work=$(mktemp -d "$cache/old.XXXXXX") || return 1
+    # shellcheck disable=SC2064
+    trap "rm -rf '$work'" EXIT
+    git cat-file -e "$PACKAGE_OLD_COMMIT" 2>/dev/null ||
+        { echo "this clone lacks commit $PACKAGE_OLD_COMMIT (1.3.0): clone with history" >&2; return 1; }
+    git archive --prefix=ioport-byte-1.3.0/ "$PACKAGE_OLD_COMMIT" | tar -x -C "$work" &&
+        sed -i 's/DEBFULLNAME <DEBEMAIL>/ioport developers <ioport@example.org>/' \
+            "$work/ioport-byte-1.3.0/debian/control" "$work/ioport-byte-1.3.0/debian/changelog" &&
+        (cd "$work/ioport-byte-1.3.0" && dpkg-source -b . >/dev/null) && mkdir "$work/out" || return 1
+    DEB_BUILD_OPTIONS=nocheck sbuild --chroot-mode=unshare --chroot="$cache/$(package_chroot_name amd64)" -d unstable \
+        --no-apt-update --no-apt-upgrade --no-apt-distupgrade --no-run-lintian --no-run-piuparts \
+        --no-run-autopkgtest --no-source --no-arch-all --build-dir="$work/out" --nolog "$work"/*.dsc || return 1
+    mv "$work/out/$PACKAGE_OLD" "$cache/$PACKAGE_OLD"
+}
+
 # package_subids: sbuild's unshare mode maps the chroot's users to the
 # builder's subordinate IDs. An ordinary user has them from useradd; root,
 # on a machine that gave it none, gets 65536 above every range taken.

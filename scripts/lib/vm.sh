@@ -237,10 +237,12 @@ vm_fetch_all() {
 }
 
 # A real Debian 12 system (systemd, dpkg, debconf, logins) to boot as an
-# initramfs, made once with Debian's own mmdebstrap from the mirror.
-# piuparts is on it: the package's install and purge are judged there, in
-# a chroot made from PIUPARTS_BASE (below), never on this host.
-DEBIAN_SYSTEM=debian12-system-3.cpio.gz
+# initramfs, made once with Debian's own mmdebstrap from the mirror, with
+# i386 as a foreign architecture. autopkgtest is on it, to run the
+# package's tests on the machine itself; piuparts too: the package's install
+# and purge are judged there, in a chroot made from PIUPARTS_BASE (below),
+# never on this host.
+DEBIAN_SYSTEM=debian12-system-4.cpio.gz
 PIUPARTS_BASE=piuparts-base-1.tar.gz
 
 fetch_debian_system() { vm_once vm_system_ready "making a Debian 12 system" vm_make_system; }
@@ -252,8 +254,9 @@ vm_make_system() {
     work=$(mktemp -d "$cache/system.XXXXXX") || return 1
     # shellcheck disable=SC2064
     trap "rm -rf '$work'" EXIT
-    mmdebstrap --variant=minbase --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts \
-        --architectures=amd64 bookworm "$work/root" \
+    mmdebstrap --variant=minbase \
+        --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts,autopkgtest,dpkg-dev,apt-utils \
+        --architectures=amd64,i386 bookworm "$work/root" \
         "deb [signed-by=$DEBIAN_KEYRING] $mirror bookworm main" || return 1
     # piuparts's chroot: the package's dependencies already in, and apt's
     # only source an empty folder of the chroot's own, as the VM is offline.

@@ -1,15 +1,19 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # Inside a real Debian 12 system (systemd, dpkg, debconf, logins), as root:
-# the Debian package installed with apt, non-root use switched on and off
+# the Debian packages installed with apt, non-root use switched on and off
 # with its debconf question, kept across an upgrade and a reinstall, an
-# administrator's own statoverride respected (nothing changed under it), a
-# purge that leaves the group and never fails, and a user's own group named
-# ioport not taken over; then the package's own autopkgtest, and piuparts
-# with the question answered no and yes.
-# The packages are in /test: ioport-byte_*.deb and a newer one in /test/new.
-# A member prints a line with the installed lpt-print; the host reads it
-# from QEMU's parallel port afterwards.
+# administrator's own statoverride respected (nothing changed under it, and
+# one just like the package's told from it), nothing under /etc written but
+# the group, a remove and a purge that leave the group and never fail, a
+# user's own group named ioport not taken over, upgrades from 1.3.0 with
+# each answer, and the i386 executable's package on this amd64 system; then
+# the package's own autopkgtest, run by autopkgtest here, and piuparts with
+# the question answered no and yes.
+# The packages are in /test: this version's (and its source package), a
+# newer one in /test/new, 1.3.0 in /test/old. A member prints a line with
+# the installed lpt-print; the host reads it from QEMU's parallel port
+# afterwards.
 . /test/tap.sh
 # check NAME CONDITION, with the program's state after a failure.
 check() { if eval "$2"; then ok "$1"; else fail "$1"; state; fi; }
@@ -28,14 +32,35 @@ mode() { stat -c '%U:%G %a' /usr/bin/ioport; }
 caps() { getcap /usr/bin/ioport | sed 's/^[^ ]* //'; }
 override() { dpkg-statoverride --list /usr/bin/ioport; }
 port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr -d ' '; }
-deb=$(ls /test/ioport-byte_*.deb) newer=$(ls /test/new/ioport-byte_*.deb)
+locks() { stat -c "%U:%G %a" /run/lock/ioport; }
+# What is under /etc, but the group files: the maintainer scripts may add
+# the group there, and nothing else. etc_changed: what changed since the
+# last etc_mark.
+etc_state() {
+    find /etc -xdev \( -type f -o -type l \) ! -name group ! -name gshadow ! -name group- ! -name gshadow- \
+        -printf '%p %m %u %g %s %T@\n' | sort
+}
+etc_mark() { etc_state >/tmp/etc.before; }
+etc_changed() { etc_state | diff /tmp/etc.before - | grep '^[<>]' | tee -a /tmp/err; }
+deb=$(ls /test/ioport-byte_*_amd64.deb) builtin_deb=$(ls /test/ioport-byte-builtin_*_amd64.deb)
+newer="/test/new/ioport-byte_99.0.0_amd64.deb /test/new/ioport-byte-builtin_99.0.0_amd64.deb"
 export DEBIAN_FRONTEND=noninteractive
 
-plan 53
+plan 60
 useradd --create-home member && useradd --create-home other
-check "apt-get installs the package, offline" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
+# This version in an archive of its own, as a user's apt would offer it.
+# Only its list is fetched: the machine is offline.
+mkdir /test/repo && cp "$deb" "$builtin_deb" /test/ioport-byte_*_i386.deb /test/repo/ &&
+    (cd /test/repo && apt-ftparchive packages . >Packages) &&
+    echo "deb [trusted=yes] file:/test/repo ./" >/etc/apt/sources.list.d/test.list &&
+    apt-get update -o Dir::Etc::SourceList=/dev/null >/dev/null 2>&1
+etc_mark
+check "apt-get installs both packages, offline" 'apt-get install -y "$deb" "$builtin_deb" >/tmp/apt.log 2>&1'
 check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
+check "the install made the system group and the lock folder root:ioport 2775" \
+    'getent group ioport >/dev/null && [ "$(locks)" = "root:ioport 2775" ]'
+check "and wrote nothing else under /etc" '[ -z "$(etc_changed)" ]'
 check "root has port access" 'ioport'
 check "an ordinary user has none" 'as member ioport; [ $? = 1 ]'
 
@@ -94,15 +119,16 @@ check "another loadable's grant is used and kept, its give-back followed by aski
           portgrant 888 0 && ioport 888 12 && ioport 888; [ \$? = 12 ] || exit 1
           setpriv --reuid=other --regid=other --clear-groups ioport 888; [ \$? = 216 ]" 2>/tmp/err'
 
+etc_mark
 check "the answer yes is taken" 'answer true >/tmp/reconfigure.log 2>&1'
-check "it made the system group ioport" 'getent group ioport >/dev/null'
+check "and writes nothing under /etc" '[ -z "$(etc_changed)" ]'
 usermod -a -G ioport member
 check "root:ioport 0750 through dpkg-statoverride" \
     '[ "$(mode)" = "root:ioport 750" ] && [ "$(override)" = "root ioport 750 /usr/bin/ioport" ]'
 check "with cap_sys_rawio=ep" '[ "$(caps)" = "cap_sys_rawio=ep" ]'
 check "the examples' lock folder is the group's, root:ioport 2775, at each boot too" \
-    '[ "$(stat -c "%U:%G %a" /run/lock/ioport)" = "root:ioport 2775" ] &&
-     grep -qx "d /run/lock/ioport 2775 root ioport -" /etc/tmpfiles.d/ioport-byte.conf'
+    '[ "$(locks)" = "root:ioport 2775" ] && rm -r /run/lock/ioport && systemd-tmpfiles --create &&
+     [ "$(locks)" = "root:ioport 2775" ]'
 check "a member, logged in again, has port access" 'as member ioport'
 check "a member prints a line with the installed lpt-print" \
     'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print" 2>/tmp/err &&
@@ -111,12 +137,12 @@ ioport 888 33
 check "anyone else cannot even run it, and nothing is written" \
     '! as other "ioport 888 66" 2>/tmp/err && grep -q "Permission denied" /tmp/err && [ "$(port888)" = 33 ]'
 
-check "an upgrade to a newer version goes through" 'apt-get install -y "$newer" >/tmp/apt.log 2>&1'
+check "an upgrade to a newer version goes through" 'apt-get install -y $newer >/tmp/apt.log 2>&1'
 check "and keeps the group access and the capability" \
-    '[ "$(dpkg-query -W -f="\${Version}" ioport-byte)" = "$(dpkg-deb -f "$newer" Version)" ] &&
+    '[ "$(dpkg-query -W -f="\${Version}" ioport-byte)" = 99.0.0 ] &&
      [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport'
 check "a reinstall keeps them too" \
-    'apt-get install -y --reinstall "$newer" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] &&
+    'apt-get install -y --reinstall $newer >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] &&
      [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport'
 
 # An administrator's own choice: the group lp, mode 0710.
@@ -134,16 +160,24 @@ dpkg-statoverride --update --add root root 0755 /usr/bin/ioport
 check "under a wide override of the administrator's, yes gives no capability" \
     'answer true >/tmp/reconfigure.log 2>&1 && [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ]'
 check "nor does a reinstall: a user in no group has no port access" \
-    'apt-get install -y --reinstall "$newer" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:root 755" ] &&
+    'apt-get install -y --reinstall $newer >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:root 755" ] &&
      [ -z "$(caps)" ] && { as other ioport; [ $? = 1 ]; }'
+dpkg-statoverride --remove /usr/bin/ioport
+# One just like the package's, set by the administrator: the package never
+# takes it for its own, so neither no nor a purge removes it.
+answer false >/tmp/reconfigure.log 2>&1
+dpkg-statoverride --update --add root ioport 0750 /usr/bin/ioport
+check "an administrator's own root:ioport 0750 override: yes says it is theirs, no keeps it" \
+    'answer true >/tmp/reconfigure.log 2>&1 && grep -q "has an override of your own (root ioport 750)" /tmp/reconfigure.log &&
+     answer false >/tmp/reconfigure.log 2>&1 && [ "$(override)" = "root ioport 750 /usr/bin/ioport" ]'
 dpkg-statoverride --remove /usr/bin/ioport
 answer true >/tmp/reconfigure.log 2>&1
 
+etc_mark
 check "the answer no takes the access back" 'answer false >/tmp/reconfigure.log 2>&1'
-check "root:root 0755, no capability, no override" \
-    '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
-check "the lock folder root's again" \
-    '[ "$(stat -c "%U:%G %a" /run/lock/ioport)" = "root:root 755" ] && [ ! -e /etc/tmpfiles.d/ioport-byte.conf ]'
+check "root:root 0755, no capability, no override, and nothing written under /etc" \
+    '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ] && [ -z "$(etc_changed)" ]'
+check "the lock folder stays the group's: without access it opens no port" '[ "$(locks)" = "root:ioport 2775" ]'
 check "a member has no port access any more" 'as member ioport; [ $? = 1 ]'
 check "and never by setuid" '[ ! -u /usr/bin/ioport ]'
 
@@ -159,10 +193,14 @@ check "where setcap fails, the answer yes says so and leaves the program root's"
 rm /usr/local/sbin/setcap
 
 answer true >/tmp/reconfigure.log 2>&1
-check "purge goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
-check "and leaves no file, nor the lock folder" \
+etc_mark
+check "remove goes through, and takes the tmpfiles.d file with it" \
+    'apt-get remove -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && [ ! -e /usr/lib/tmpfiles.d/ioport-byte.conf ] &&
+     [ ! -e /usr/lib/bash/ioport ]'
+check "purge goes through" 'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1'
+check "and leaves no file, nor the lock folder, nor the package's state, nor anything under /etc" \
     '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ] && [ ! -e /run/lock/ioport ] &&
-     [ ! -e /etc/tmpfiles.d/ioport-byte.conf ]'
+     [ ! -e /var/lib/ioport-byte ] && [ -z "$(etc_changed)" ]'
 check "no override; the group stays, as system groups do" '[ -z "$(override)" ] && getent group ioport >/dev/null'
 check "no debconf answer" '[ -z "$(debconf-show ioport-byte 2>&1 | tee /tmp/err)" ]'
 
@@ -171,14 +209,14 @@ check "no debconf answer" '[ -z "$(debconf-show ioport-byte 2>&1 | tee /tmp/err)
 apt-get install -y "$deb" >/tmp/apt.log 2>&1
 dpkg-statoverride --update --add root ioport 0710 /usr/bin/ioport
 check "purge under an administrator's override naming ioport keeps that override" \
-    'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1 && [ "$(override)" = "root ioport 710 /usr/bin/ioport" ]'
+    'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && [ "$(override)" = "root ioport 710 /usr/bin/ioport" ]'
 check "and a later install still unpacks" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
 dpkg-statoverride --remove /usr/bin/ioport
 
 # ioport as a user's primary group.
 useradd --gid ioport --no-create-home daemonuser
 check "purge goes through while ioport is a user's primary group" \
-    'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1 && getent group ioport >/dev/null'
+    'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && getent group ioport >/dev/null'
 userdel daemonuser
 
 # A user named ioport, with a private group ioport in the users' range.
@@ -188,28 +226,50 @@ apt-get install -y "$deb" >/tmp/apt.log 2>&1
 check "the answer yes leaves the program root's when ioport is a user's own group, and says why" \
     'answer true >/tmp/reconfigure.log 2>&1 && grep -q "^ioport-byte: the group ioport (GID [0-9]*) is not a system group" /tmp/reconfigure.log &&
      [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
-check "and a purge then goes through" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
+check "and a purge then goes through" 'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1'
 userdel --remove ioport 2>/dev/null
 
-# The package's own autopkgtest, as autopkgtest runs it on a testbed of its
-# own: each test of debian/tests/control on the installed package, as root,
-# in a folder of its own; a pass ends 0 (77 where it may skip) with nothing
-# on standard error unless the test allows it.
-check "apt-get installs the package again for its autopkgtest" 'apt-get install -y "$deb" >/tmp/apt.log 2>&1'
-tests=/test/debian/tests
-awk '/^Tests:/ { sub(/^Tests: */, ""); tests = $0 } /^Restrictions:/ { restrictions = $0 }
-     /^$/ { print tests "|" restrictions; tests = restrictions = "" } END { if (tests != "") print tests "|" restrictions }' \
-    "$tests/control" >/tmp/autopkgtests
-while IFS='|' read -r name restrictions; do
-    AUTOPKGTEST_TMP=$(mktemp -d) && export AUTOPKGTEST_TMP
-    (cd "$AUTOPKGTEST_TMP" && "$tests/$name") >/tmp/out 2>/tmp/err
-    status=$?
-    sed 's/^/# /' /tmp/out
-    case $restrictions in *skippable*) [ $status != 77 ] || status=0 ;; esac
-    case $restrictions in *allow-stderr*) : >/tmp/err ;; esac
-    check "autopkgtest $name passes (status $status)" '[ $status = 0 ] && [ ! -s /tmp/err ]'
-done </tmp/autopkgtests
-check "and the package purges after its autopkgtest" 'apt-get purge -y ioport-byte >/tmp/apt.log 2>&1'
+# Upgrades from 1.3.0, whose ioport-byte held the builtin, through apt and
+# the archive above, with each answer: the builtin comes with its own
+# package (recommended), 1.3.0's override becomes the package's own, and the
+# lock folder's line 1.3.0 wrote into /etc goes.
+for answer in true false; do
+    echo "ioport-byte ioport-byte/group-access boolean $answer" | debconf-set-selections
+    apt-get install -y /test/old/ioport-byte_1.3.0_amd64.deb >/tmp/apt.log 2>&1
+    if [ $answer = true ]; then expected="root:ioport 750 cap_sys_rawio=ep yes"; else expected="root:root 755  no"; fi
+    check "upgrade from 1.3.0 with the answer $answer: apt brings the builtin's package, the access stays" \
+        '[ -f /usr/lib/bash/ioport ] && apt-get install -y ioport-byte >/tmp/apt.log 2>&1 &&
+         [ "$(dpkg-query -W -f="\${Version} \${Status}" ioport-byte-builtin)" = "$(dpkg-deb -f "$deb" Version) install ok installed" ] &&
+         [ "$(dpkg -S /usr/lib/bash/ioport)" = "ioport-byte-builtin: /usr/lib/bash/ioport" ] &&
+         bash -c "enable -f /usr/lib/bash/ioport ioport" &&
+         [ "$(mode) $(caps) $([ -e /var/lib/ioport-byte/statoverride ] && echo yes || echo no)" = "$expected" ] &&
+         [ ! -e /etc/tmpfiles.d/ioport-byte.conf ]'
+    [ $answer = false ] || check "and after it a purge takes the override 1.3.0 set" \
+        'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && [ -z "$(override)" ]'
+    apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
+done
+
+# The i386 executable's package on this amd64 system, as Multi-Arch:
+# foreign lets it in: a working ioport, and no builtin that amd64 bash
+# could not load, though the archive offers the amd64 one.
+check "apt-get installs ioport-byte:i386 from the archive" 'apt-get install -y ioport-byte:i386 >/tmp/apt.log 2>&1'
+check "its ioport is 32-bit, and writes and reads back port 888" \
+    '[ "$(dpkg-query -W -f="\${Architecture}" ioport-byte)" = i386 ] && ioport && ioport 888 42 && ioport 888; [ $? = 42 ]'
+check "and no builtin came with it" '[ ! -e /usr/lib/bash/ioport ] && ! dpkg -l ioport-byte-builtin 2>/dev/null | grep -q "^ii"'
+apt-get purge -y ioport-byte:i386 >/tmp/apt.log 2>&1
+
+# The package's own autopkgtest, run by autopkgtest on this machine itself
+# (its null runner): the machine is the VM, made for this run and thrown
+# away after it, so the restrictions that ask for a machine of the tests'
+# own hold, though autopkgtest cannot know it.
+autopkgtest --ignore-restrictions=isolation-machine,breaks-testbed /test/ioport-byte_*.dsc "$deb" "$builtin_deb" \
+    -- null >/tmp/autopkgtest.log 2>&1
+status=$?
+sed -n '/@@@@ summary/,+4p' /tmp/autopkgtest.log | sed 's/^/# /'
+[ $status = 0 ] || tail -20 /tmp/autopkgtest.log | sed 's/^/# /'
+check "autopkgtest runs the package's four tests, every one a pass (status $status)" \
+    '[ $status = 0 ] && [ "$(sed -n "/@@@@ summary/,+4p" /tmp/autopkgtest.log | grep -c " PASS$")" = 4 ]'
+check "and the packages purge after it" 'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1'
 
 # piuparts: install and purge in a chroot of its own (the package's
 # dependencies already in it, apt offline), nothing left behind. Its
@@ -230,7 +290,7 @@ state="\$(stat -c '%U:%G %a' /usr/bin/ioport) \$(getcap /usr/bin/ioport | sed 's
 EOF
     chmod +x "$scripts"/*
     piuparts --basetgz /test/piuparts-base.tar.gz --keep-sources-list --no-eatmydata -d bookworm \
-        --scriptsdir "$scripts" -l "/tmp/piuparts-$answer.log" "$deb" >/dev/null 2>&1
+        --scriptsdir "$scripts" -l "/tmp/piuparts-$answer.log" "$deb" "$builtin_deb" >/dev/null 2>&1
     status=$?
     [ $status = 0 ] || tail -25 "/tmp/piuparts-$answer.log" | sed 's/^/# /'
     check "piuparts: install and purge with the answer $answer, access as that answer says (status $status)" \

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
 # Boots a real Debian 12 system (made once with mmdebstrap, booted as an
-# initramfs with systemd as init) holding this build's Debian package and a
-# newer version of it, runs debian-system-guest.sh there as root, and checks
-# its results and, afterwards, what reached the printer. With a GUEST-SCRIPT
-# (scripts/bench's), runs that instead and prints what it printed.
+# initramfs with systemd as init) holding this build's Debian packages, a
+# newer version of them, and the release 1.3.0 built from history, runs
+# debian-system-guest.sh there as root, and checks its results and,
+# afterwards, what reached the printer. With a GUEST-SCRIPT (scripts/bench's),
+# runs that instead and prints what it printed.
 # Usage: debian-system.sh BUILD-DIR PACKAGE-DIR [GUEST-SCRIPT]
-# (PACKAGE-DIR holds what scripts/package made: the amd64 package is used.)
+# (PACKAGE-DIR holds what scripts/package made: the source package, the
+# amd64 packages and the i386 executable's package are used.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -19,20 +21,29 @@ packages=$(cd "$2" && pwd)
 guest=${3:-$here/debian-system-guest.sh}
 . "$top/scripts/lib/common.sh"
 . "$top/scripts/lib/vm.sh"
+. "$top/scripts/lib/package.sh"
 fetch_vm_assets
 fetch_debian_system
+fetch_old_package
 cache=$(vm_cache_dir)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ioport-system.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# This version, and the same repacked as a newer one for the upgrade.
+# This version, with its source package and the i386 executable's package;
+# the same repacked as a newer one for the upgrade; 1.3.0.
 extra=$scratch/extra
-mkdir -p "$extra/test/new" "$extra/etc/systemd/system/multi-user.target.wants"
-deb=$(ls "$packages"/ioport-byte_*_amd64.deb)
-cp "$deb" "$extra/test/"
-dpkg-deb -R "$deb" "$scratch/newer" &&
-    sed -i 's/^Version: .*/Version: 99.0.0/' "$scratch/newer/DEBIAN/control" &&
-    dpkg-deb --root-owner-group -b "$scratch/newer" "$extra/test/new/ioport-byte_99.0.0_amd64.deb" >/dev/null
+mkdir -p "$extra/test/new" "$extra/test/old" "$extra/etc/systemd/system/multi-user.target.wants"
+for file in "$packages"/ioport-byte*_amd64.deb "$packages"/ioport-byte_*.dsc "$packages"/ioport-byte_*.tar.xz \
+    "$packages"/ioport-byte_*_i386.deb; do
+    [ ! -e "$file" ] || cp "$file" "$extra/test/" # scripts/bench's guest needs the amd64 packages alone
+done
+for deb in "$packages"/ioport-byte_*_amd64.deb "$packages"/ioport-byte-builtin_*_amd64.deb; do
+    name=$(dpkg-deb -f "$deb" Package)
+    rm -rf "$scratch/newer" && dpkg-deb -R "$deb" "$scratch/newer" &&
+        sed -i 's/^Version: .*/Version: 99.0.0/' "$scratch/newer/DEBIAN/control" &&
+        dpkg-deb --root-owner-group -b "$scratch/newer" "$extra/test/new/${name}_99.0.0_amd64.deb" >/dev/null
+done
+cp "$cache/$PACKAGE_OLD" "$extra/test/old/"
 cp -r "$top/debian" "$extra/test/"
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh"
