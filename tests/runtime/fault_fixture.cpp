@@ -21,6 +21,11 @@ bool Same(const char* a, const char* b)
 // walk starts here and each recursion below counts one line.
 __attribute__((noinline)) void UndefinedInstruction() { asm volatile("ud2"); }
 
+// The same with the direction flag set, as string code may leave it: the
+// routine the fault resumes in must find it clear, as at every call (this
+// fixture's mcount checks each entry).
+__attribute__((noinline)) void UndefinedInstructionBackwards() { asm volatile("std\n\tud2"); }
+
 // A load from address 0: an access violation that is not a port instruction.
 __attribute__((noinline)) void BadAddress() { asm volatile("movb 0, %%al" : : : "eax"); }
 
@@ -189,6 +194,8 @@ int Main(int argumentCount, char** arguments)
 
     if (Same(mode, "ud2"))
         UndefinedInstruction();
+    else if (Same(mode, "ud2-backwards"))
+        UndefinedInstructionBackwards();
     else if (Same(mode, "bad-address"))
         BadAddress();
     else if (Same(mode, "divide"))

@@ -29,6 +29,9 @@ struct ErrorCase {
 
 const ErrorCase ErrorCases[] = {
     {{"ud2"}, 216, false},
+    // The fixture ends 98 where a routine, the resumed one included, is
+    // entered with its stack misaligned or the direction flag set.
+    {{"ud2-backwards"}, 216, false},
     {{"divide"}, 200, false},
     {{"x87-zero-divide"}, 200, true},
     {{"x87-overflow"}, 205, true},
