@@ -46,7 +46,7 @@ deb=$(ls /test/ioport-byte_*_amd64.deb) builtin_deb=$(ls /test/ioport-byte-built
 newer="/test/new/ioport-byte_99.0.0_amd64.deb /test/new/ioport-byte-builtin_99.0.0_amd64.deb"
 export DEBIAN_FRONTEND=noninteractive
 
-plan 60
+plan 64
 useradd --create-home member && useradd --create-home other
 # This version in an archive of its own, as a user's apt would offer it.
 # Only its list is fetched: the machine is offline.
@@ -162,6 +162,13 @@ check "under a wide override of the administrator's, yes gives no capability" \
 check "nor does a reinstall: a user in no group has no port access" \
     'apt-get install -y --reinstall $newer >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:root 755" ] &&
      [ -z "$(caps)" ] && { as other ioport; [ $? = 1 ]; }'
+# The same with the capability the administrator gave it: theirs, but said.
+setcap cap_sys_rawio=ep /usr/bin/ioport
+check "under a wide override with the capability, yes changes nothing and warns that every user may run it" \
+    'answer true >/tmp/reconfigure.log 2>&1 &&
+     grep -q "^ioport-byte: warning: /usr/bin/ioport carries CAP_SYS_RAWIO and every user may run it" /tmp/reconfigure.log &&
+     [ "$(mode) $(caps)" = "root:root 755 cap_sys_rawio=ep" ]'
+setcap -r /usr/bin/ioport
 dpkg-statoverride --remove /usr/bin/ioport
 # One just like the package's, set by the administrator: the package never
 # takes it for its own, so neither no nor a purge removes it.
@@ -228,6 +235,32 @@ check "the answer yes leaves the program root's when ioport is a user's own grou
      [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
 check "and a purge then goes through" 'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1'
 userdel --remove ioport 2>/dev/null
+groupdel ioport 2>/dev/null
+
+# A system user ioport with its own group: a system GID, but the user's.
+useradd --system --user-group ioport
+apt-get install -y "$deb" >/tmp/apt.log 2>&1
+check "the answer yes leaves the program root's when ioport is a system user's own group" \
+    'answer true >/tmp/reconfigure.log 2>&1 && grep -q "is the user ioport.s own" /tmp/reconfigure.log &&
+     [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ]'
+apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
+userdel ioport 2>/dev/null
+groupdel ioport 2>/dev/null
+
+# The users' GIDs start at GID_MIN: a group ioport there is a user's, one
+# just below it a system group.
+cp /etc/login.defs /tmp/login.defs
+sed -i '/^GID_MIN/d' /etc/login.defs && echo "GID_MIN 2000" >>/etc/login.defs
+for gid in 2000 1999; do
+    groupadd -g $gid ioport
+    apt-get install -y "$deb" >/tmp/apt.log 2>&1
+    answer true >/tmp/reconfigure.log 2>&1
+    if [ $gid = 2000 ]; then expected="root:root 755"; else expected="root:ioport 750"; fi
+    check "with GID_MIN 2000, a group ioport of GID $gid leaves the program $expected" '[ "$(mode)" = "$expected" ]'
+    apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
+    groupdel ioport
+done
+cp /tmp/login.defs /etc/login.defs
 
 # Upgrades from 1.3.0, whose ioport-byte held the builtin, through apt and
 # the archive above, with each answer: the builtin comes with its own
