@@ -5,11 +5,15 @@
 # The distributions' tools that build and judge the Debian packages.
 PACKAGE_TOOLS="sbuild uidmap autopkgtest reprotest faketime locales-all"
 
+# package_version [TOP]: the project's version, which CMakeLists.txt holds
+# (the packages' records of it are checked against it).
+package_version() { sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' "${1:-.}/CMakeLists.txt"; }
+
 # package_sources DIR: the tracked files as they stand, in DIR/ioport-byte-
-# VERSION (VERSION the project's). Sets PACKAGE_SOURCE to that folder.
+# VERSION. Sets PACKAGE_SOURCE to that folder.
 package_sources() {
     local tree version
-    version=$(sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+    version=$(package_version)
     tree=$(git stash create) || return 1
     mkdir -p "$1"
     git archive --prefix="ioport-byte-$version/" "${tree:-HEAD}" | tar -x -C "$1" || return 1

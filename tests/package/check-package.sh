@@ -21,7 +21,10 @@ if [ ! -d "$dir" ]; then
 fi
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
-version=$(sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' "$top/CMakeLists.txt")
+. "$top/scripts/lib/common.sh"
+. "$top/scripts/lib/vm.sh"
+. "$top/scripts/lib/package.sh"
+version=$(package_version "$top")
 deb_arch=$arch
 case $arch in x86_64) deb_arch=amd64 ;; i686) deb_arch=i386 ;; esac
 class=ELF64 bits=64-bit
@@ -91,8 +94,7 @@ check "the builtin is linked with full RELRO (bindnow)" \
 # touched): this host's bash, or Debian's i386 bash under QEMU's user mode.
 bash=bash
 if [ "$deb_arch" = i386 ]; then
-    bash_root=$(. "$top/scripts/lib/common.sh" && . "$top/scripts/lib/vm.sh" && . "$top/scripts/lib/package.sh" &&
-        echo "$(vm_cache_dir)/$PACKAGE_I386_BASH")
+    bash_root=$(vm_cache_dir)/$PACKAGE_I386_BASH
     mkdir "$scratch/bash32" && tar -xf "$bash_root" -C "$scratch/bash32"
     bash="qemu-i386-static -L $scratch/bash32 $scratch/bash32/bin/bash"
 fi
@@ -110,12 +112,16 @@ judge "lintian -I --pedantic -E on the packages, their debug symbols and the .ch
     lintian_pedantic "$deb" "$builtin_deb" "$dbgsym" "$builtin_dbgsym" "$changes"
 if [ "$deb_arch" = amd64 ]; then
     judge "lintian -I --pedantic -E on the source package" lintian_pedantic "$dir/${package}_$version.dsc"
+    check "debian/changelog, the RPM recipe (Version and newest entry) and README name this version" \
+        '[ "$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)" = "$version" ] &&
+         [ "$(sed -n "s/^Version: *//p" "$top/packaging/rpm/$package.spec")" = "$version" ] &&
+         sed -n "/^%changelog/,\$p" "$top/packaging/rpm/$package.spec" | grep -m1 "^\* " | grep -q " - $version-1$" &&
+         [ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/README.md" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
     check "the source package builds both architectures and needs no root" \
         'grep -qx "Architecture: amd64 i386" "$dir/${package}_$version.dsc" && [ "$(grep -c "Rules-Requires-Root: no" "$top/debian/control")" = 1 ]'
     # The test any testbed runs, in a container (the others need a machine:
     # the Debian system VM runs them).
-    testbed=$(. "$top/scripts/lib/common.sh" && . "$top/scripts/lib/vm.sh" && . "$top/scripts/lib/package.sh" &&
-        echo "$(vm_cache_dir)/$PACKAGE_TESTBED")
+    testbed=$(vm_cache_dir)/$PACKAGE_TESTBED
     judge "autopkgtest's container test, in autopkgtest's unshare testbed" autopkgtest --test-name=smoke \
         "$dir/${package}_$version.dsc" "$deb" "$builtin_deb" -- unshare -t "$testbed" -r bookworm
     grep -q "^smoke  *PASS" "$scratch/judge" || fail "autopkgtest says smoke PASS"
@@ -157,8 +163,7 @@ grep -q " 0 errors, 0 warnings" "$scratch/judge" || fail "rpmlint reports no err
 # must make the group, or the program ends root:root. It installs into a
 # Debian tree of its own (root: rpm runs the scripts there under chroot).
 if [ "$(id -u)" = 0 ]; then
-    tree=$(. "$top/scripts/lib/common.sh" && . "$top/scripts/lib/vm.sh" && . "$top/scripts/lib/package.sh" &&
-        echo "$(vm_cache_dir)/$PACKAGE_TESTBED")
+    tree=$(vm_cache_dir)/$PACKAGE_TESTBED
     mkdir "$scratch/root" && tar -xf "$tree" -C "$scratch/root" && rpm --root "$scratch/root" --initdb
     check "an rpm without sysusers.d support installs it, scripts and all" \
         'rpm --root "$scratch/root" --nodeps -i "$rpm" >&2 && [ -x "$scratch/root/usr/share/doc/$package/examples/rtc-read" ]'

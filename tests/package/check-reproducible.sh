@@ -20,7 +20,7 @@ fi
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 cd "$top" || exit 1
-version=$(sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+version=$(package_version)
 
 # The chroot gets /proc and terminals of its own (tests read one and want
 # the other) in a mount namespace of the check's own: nothing outlives it.
