@@ -46,7 +46,7 @@ deb=$(ls /test/ioport-byte_*_amd64.deb) builtin_deb=$(ls /test/ioport-byte-built
 newer="/test/new/ioport-byte_99.0.0_amd64.deb /test/new/ioport-byte-builtin_99.0.0_amd64.deb"
 export DEBIAN_FRONTEND=noninteractive
 
-plan 64
+plan 65
 useradd --create-home member && useradd --create-home other
 # This version in an archive of its own, as a user's apt would offer it.
 # Only its list is fetched: the machine is offline.
@@ -269,6 +269,9 @@ cp /tmp/login.defs /etc/login.defs
 for answer in true false; do
     echo "ioport-byte ioport-byte/group-access boolean $answer" | debconf-set-selections
     apt-get install -y /test/old/ioport-byte_1.3.0_amd64.deb >/tmp/apt.log 2>&1
+    [ $answer = true ] || check "beside 1.3.0, dpkg unpacks the builtin's package only deconfiguring it (Breaks), then owns the file (Replaces)" \
+        '! dpkg -i "$builtin_deb" >/tmp/apt.log 2>&1 && dpkg --auto-deconfigure -i "$builtin_deb" >/tmp/apt.log 2>&1 &&
+         [ "$(dpkg -S /usr/lib/bash/ioport)" = "ioport-byte-builtin: /usr/lib/bash/ioport" ]'
     if [ $answer = true ]; then expected="root:ioport 750 cap_sys_rawio=ep yes"; else expected="root:root 755  no"; fi
     check "upgrade from 1.3.0 with the answer $answer: apt brings the builtin's package, the access stays" \
         '[ -f /usr/lib/bash/ioport ] && apt-get install -y ioport-byte >/tmp/apt.log 2>&1 &&
