@@ -3,7 +3,7 @@
 # builds (uses common.sh and vm.sh).
 
 # The distributions' tools that build and judge the Debian packages.
-PACKAGE_TOOLS="sbuild uidmap autopkgtest reprotest faketime locales-all"
+PACKAGE_TOOLS="sbuild uidmap autopkgtest reprotest"
 
 # package_version [TOP]: the project's version, which CMakeLists.txt holds
 # (the packages' records of it are checked against it).
@@ -125,7 +125,8 @@ package_subids() {
                 "unshare mode needs: ask root for them (usermod --add-subuids, --add-subgids)" >&2
             return 1
         fi
-        first=$(cat /etc/subuid /etc/subgid 2>/dev/null | awk -F: '$2 + $3 > top { top = $2 + $3 }
+        touch /etc/subuid /etc/subgid
+        first=$(cat /etc/subuid /etc/subgid | awk -F: '$2 + $3 > top { top = $2 + $3 }
             END { print (top > 100000 ? top : 100000) }')
         usermod --add-subuids "$first-$((first + 65535))" --add-subgids "$first-$((first + 65535))" "$user"
     fi
