@@ -39,8 +39,10 @@ say() { printf '%s\n' "$*" || fail "cannot write the output"; }
 # put PORT BYTE, get PORT (the byte in $byte): on a refusal, say which port
 # and why, and stop before touching another port. No command the job starts
 # gets descriptor 9, the lock: one that outlived a killed job would hold it.
-put() { why=$(ioport "$1" "$2" 2>&1 9<&-) || stop "$1" $? "$why"; }
-get() { why=$(ioport "$1" 2>&1 9<&-); byte=$?; [ -z "$why" ] || stop "$1" $byte "$why"; }
+# Closed first in the command substitution, whose subshell bash keeps while
+# the call runs.
+put() { why=$(exec 9<&-; ioport "$1" "$2" 2>&1) || stop "$1" $? "$why"; }
+get() { why=$(exec 9<&-; ioport "$1" 2>&1); byte=$?; [ -z "$why" ] || stop "$1" $byte "$why"; }
 stop() {
     # shellcheck disable=SC2034 # read by leave, in the examples that have it
     idle=""

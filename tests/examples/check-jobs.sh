@@ -129,9 +129,12 @@ check "a lock made under umask 077 is readable by all; the folder's fallback is 
     '[ "$(stat -c %a "$TMPDIR/ioport-112.lock")" = 644 ] && grep -qxF "cmos-dump: $fallback" "$FAKE/err"'
 
 # A job killed by SIGKILL cannot restore anything, but leaves no lock
-# behind: no command it started (its pause's sleep) holds a copy.
+# behind: no command it started (its pause's sleep, a call of the tool, the
+# subshell that waits for one) holds a copy. The kill lands while a call is
+# slowed two seconds: longer than the next job waits.
 fresh
 echo 49 >"$FAKE/port-97"
+echo 2 51 >"$FAKE/slow-97"
 $shell "$examples/pc-beep" -l 5000 </dev/null >/dev/null 2>&1 &
 job=$!
 await grep -q "^97 51$" "$FAKE/log"

@@ -24,7 +24,7 @@ guest=${3:-$here/debian-system-guest.sh}
 . "$top/scripts/lib/package.sh"
 fetch_vm_assets
 fetch_debian_system
-fetch_old_package
+(cd "$top" && fetch_old_package) # its chroot is named after debian/control
 cache=$(vm_cache_dir)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ioport-system.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
