@@ -24,12 +24,13 @@ version=$(package_version)
 
 # The chroot gets /proc and terminals of its own (tests read one and want
 # the other) in a mount namespace of the check's own: nothing outlives it.
+# The builds run as root there, never with the right to change port access.
 mkdir "$scratch/root" "$scratch/source" && tar -xf "$(vm_cache_dir)/$(package_chroot_name amd64)" -C "$scratch/root" &&
     dpkg-source -x "$first/ioport-byte_$version.dsc" "$scratch/source/ioport-byte-$version" >/dev/null || exit 1
 (cd "$scratch" && unshare --mount --propagation private sh -c '
     mount -t proc proc root/proc && mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts root/dev/pts &&
         ln -sf pts/ptmx root/dev/ptmx &&
-        exec reprotest --no-diffoscope --vary=-all,+locales,+timezone,+umask,+build_path,+fileordering \
+        exec setpriv --bounding-set=-sys_rawio --inh-caps=-sys_rawio reprotest --no-diffoscope --vary=-all,+locales,+timezone,+umask,+build_path,+fileordering \
             --vary=+environment,+home,+exec_path,+num_cpus,+aslr,+kernel \
             source/ioport-byte-'"$version"' "../*.deb" -- chroot "$PWD/root"') >"$scratch/reprotest.log" 2>&1
 status=$?
