@@ -115,6 +115,8 @@ class WalkTest : public testing::TestWithParam<WalkCase> {};
 TEST_P(WalkTest, OneLinePerActiveCallUpToTheLimit)
 {
     const WalkCase& c = GetParam();
+    if (c.error == ErrorStream::Terminal && !TerminalUsable())
+        GTEST_SKIP() << "no pseudo-terminal can be opened here";
     Outcome outcome = RunFixture({"recurse", std::to_string(c.depth)}, c.error);
     Report report = ExpectReport(outcome, 216);
     EXPECT_EQ(report.calls.size(), c.lines) << outcome.err;

@@ -95,6 +95,19 @@ bool Emulated()
     return emulator != nullptr && *emulator != '\0';
 }
 
+bool TerminalUsable()
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return false;
+    const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    int slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (slave >= 0)
+        close(slave);
+    close(master);
+    return slave >= 0;
+}
+
 void PrintArguments(const std::vector<std::string>& arguments, std::ostream* out)
 {
     *out << "{";

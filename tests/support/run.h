@@ -47,6 +47,10 @@ std::vector<std::string> CommandFor(const std::string& executable);
 // Whether the build under test runs under IOPORT_EMULATOR.
 bool Emulated();
 
+// Whether this process can open both ends of a pseudo-terminal: a build
+// chroot may hold a /dev/ptmx that its /dev/pts does not serve.
+bool TerminalUsable();
+
 // The executable named by the environment variable; fails the test run if
 // it is not set.
 std::string ExecutableFrom(const char* variable);
