@@ -269,8 +269,10 @@ cp /tmp/login.defs /etc/login.defs
 for answer in true false; do
     echo "ioport-byte ioport-byte/group-access boolean $answer" | debconf-set-selections
     apt-get install -y /test/old/ioport-byte_1.3.0_amd64.deb >/tmp/apt.log 2>&1
+    # (dpkg then fails to configure 1.3.0 again, as Breaks says it must.)
     [ $answer = true ] || check "beside 1.3.0, dpkg unpacks the builtin's package only deconfiguring it (Breaks), then owns the file (Replaces)" \
-        '! dpkg -i "$builtin_deb" >/tmp/apt.log 2>&1 && dpkg --auto-deconfigure -i "$builtin_deb" >/tmp/apt.log 2>&1 &&
+        '! dpkg -i "$builtin_deb" >/tmp/apt.log 2>&1 && { dpkg --auto-deconfigure -i "$builtin_deb" >/tmp/apt.log 2>&1; true; } &&
+         [ "$(dpkg-query -W -f="\${Status}" ioport-byte-builtin)" = "install ok installed" ] &&
          [ "$(dpkg -S /usr/lib/bash/ioport)" = "ioport-byte-builtin: /usr/lib/bash/ioport" ]'
     if [ $answer = true ]; then expected="root:ioport 750 cap_sys_rawio=ep yes"; else expected="root:root 755  no"; fi
     check "upgrade from 1.3.0 with the answer $answer: apt brings the builtin's package, the access stays" \
