@@ -266,7 +266,13 @@ cp /tmp/login.defs /etc/login.defs
 # the archive above, with each answer: the builtin comes with its own
 # package (recommended), 1.3.0's override becomes the package's own, and the
 # lock folder's line 1.3.0 wrote into /etc goes.
+# A clone without that history has no 1.3.0: the cases show as skipped.
 for answer in true false; do
+    if [ ! -f /test/old/ioport-byte_1.3.0_amd64.deb ]; then
+        skip "upgrade from 1.3.0 with the answer $answer: no 1.3.0 (a clone without its history)"
+        skip "and its second case"
+        continue
+    fi
     echo "ioport-byte ioport-byte/group-access boolean $answer" | debconf-set-selections
     apt-get install -y /test/old/ioport-byte_1.3.0_amd64.deb >/tmp/apt.log 2>&1
     # (dpkg then fails to configure 1.3.0 again, as Breaks says it must.)

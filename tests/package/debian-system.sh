@@ -24,7 +24,9 @@ guest=${3:-$here/debian-system-guest.sh}
 . "$top/scripts/lib/package.sh"
 fetch_vm_assets
 fetch_debian_system
-(cd "$top" && fetch_old_package) # its chroot is named after debian/control
+# 1.3.0 is built from this clone's history (in a chroot named after
+# debian/control); a clone without it skips the upgrades from 1.3.0.
+(cd "$top" && fetch_old_package) || echo "# no 1.3.0: its upgrade cases will be skipped"
 cache=$(vm_cache_dir)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ioport-system.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -43,7 +45,7 @@ for deb in "$packages"/ioport-byte_*_amd64.deb "$packages"/ioport-byte-builtin_*
         sed -i 's/^Version: .*/Version: 99.0.0/' "$scratch/newer/DEBIAN/control" &&
         dpkg-deb --root-owner-group -b "$scratch/newer" "$extra/test/new/${name}_99.0.0_amd64.deb" >/dev/null
 done
-cp "$cache/$PACKAGE_OLD" "$extra/test/old/"
+[ ! -f "$cache/$PACKAGE_OLD" ] || cp "$cache/$PACKAGE_OLD" "$extra/test/old/"
 cp -r "$top/debian" "$extra/test/"
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh"
