@@ -115,6 +115,11 @@ check "three calls at 888, ioperm answered 0: 216 each, the shell lives on" \
 # in_shell [WRAPPER...] -- SCRIPT: runs SCRIPT in a bash that has loaded the
 # builtin (and portgrant), started through the wrappers; prints what it
 # prints, then "status N" for how the shell ended (128+N for signal N).
+# await_file FILE: until it holds something, at most 10 seconds.
+await_file() {
+    tries=0
+    until [ -s "$1" ] || [ $tries -ge 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+}
 in_shell() {
     wrappers=
     while [ "$1" != -- ]; do wrappers="$wrappers $1"; shift; done
@@ -194,17 +199,24 @@ status 0" ]'
 
 # SIGSEGV sent by kill at random moments while the shell calls the builtin
 # at a refused port: the shell ends by it (139), and never holds access it
-# asked for at its end (every request given back in the trace; a line of it
-# may be split where the other process's lines come between).
+# asked for at its end (every request given back in the trace). The sender
+# is this script, outside the trace: a traced sender on a busy processor
+# can wait on strace for longer than the round lasts, behind the shell's
+# stream of stops.
 for round in 1 2 3 4 5 6 7 8; do
-    tracer="strace -f -qq -o $trace -e trace=ioperm,kill -e inject=ioperm:retval=0"
-    in_shell timeout 20 $tracer -- '(sleep "0.$(($$ % 7 + '"$round"'))"; kill -SEGV $$) &
-        while :; do ioport 888 7; done 2>/dev/null' >"$err.out"
-    check "kill -SEGV at a random moment, round $round: the shell ends by SIGSEGV, every request given back" \
+    tracer="strace -f -qq -o $trace -e trace=ioperm -e inject=ioperm:retval=0"
+    rm -f "$err.pid"
+    in_shell timeout 20 $tracer -- 'echo $$ >"'"$err.pid"'"; while :; do ioport 888 7; done 2>/dev/null' >"$err.out" &
+    runner=$!
+    await_file "$err.pid"
+    sleep "0.$(($$ % 7 + round))"
+    kill -SEGV "$(cat "$err.pid")"
+    wait $runner
+    check "kill -SEGV at a random moment, round $round: the shell ends by SIGSEGV, every request given back ($(cat "$err.out"))" \
         '[ "$(cat "$err.out")" = "status 139" ] &&
          [ "$(grep -c "ioperm(0x378, 0x1, 1" "$trace")" = "$(grep -c "ioperm(0x378, 0x1, 0" "$trace")" ]'
 done
-rm -f "$err.out"
+rm -f "$err.out" "$err.pid"
 
 # --help as bash's own builtins answer it: usage and help, status 2.
 help=$($shell -c 'enable -f "$0" ioport && ioport --help; echo "status $?"' "$builtin" 2>&1)
