@@ -7,6 +7,14 @@
 set(IOPORT_PACKAGE ioport-byte CACHE STRING "Name of the packages (the command stays ioport)")
 include(GNUInstallDirs)
 set(IOPORT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IOPORT_PACKAGE})
+# The ports members of the access group may use: a list in the system
+# configuration folder of the prefix configured (/etc for /usr), whose path
+# the program is built with. Its default, 888-890, is installed as
+# share/ioport-byte/ports; an install with the access group and the
+# packages copy it there when no list is.
+set(IOPORT_PORT_LIST ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ioport/ports)
+target_compile_definitions(ioport PRIVATE IOPORT_PORT_LIST="${IOPORT_PORT_LIST}")
+install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE})
 # Non-root use from source: with IOPORT_ACCESS_GROUP set, every install
 # makes bin/ioport root:GROUP 0750 with CAP_SYS_RAWIO (run it as root), and
 # the examples' lock folder /run/lock/ioport root:GROUP 2775, now and at

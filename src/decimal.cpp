@@ -5,14 +5,14 @@ namespace {
 const int LargestValue = 2147483647;
 }
 
-int ReadDecimalArgument(const char* text)
+int ReadDecimal(const char* text, unsigned long length)
 {
     // An unset shell variable arrives as an empty argument; taking it as 0
     // would silently address port 0, so it is not a numeral.
-    if (*text == '\0')
+    if (length == 0)
         return -1;
     int value = 0;
-    for (; *text != '\0'; ++text) {
+    for (; length > 0; ++text, --length) {
         unsigned digit = static_cast<unsigned char>(*text) - static_cast<unsigned>('0');
         if (digit > 9)
             return -1;
@@ -24,4 +24,12 @@ int ReadDecimalArgument(const char* text)
             value = value * 10 + static_cast<int>(digit);
     }
     return value;
+}
+
+int ReadDecimalArgument(const char* text)
+{
+    unsigned long length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return ReadDecimal(text, length);
 }

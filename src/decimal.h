@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: ISC
-// Reading of the tool's numeric arguments.
+// Reading of the tool's numeric arguments, and of the numbers in the
+// administrator's port list, by the same rules.
 #pragma once
 
 // The value of a plain decimal numeral (digits only: no sign, blank or base
@@ -9,3 +10,7 @@
 // every range a caller checks and can never wrap round into a small or
 // negative number.
 int ReadDecimalArgument(const char* text);
+
+// The same reading of the `length` bytes at `text`, which need not end in a
+// NUL byte (a NUL among them is a byte like any other non-digit).
+int ReadDecimal(const char* text, unsigned long length);

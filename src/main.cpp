@@ -7,11 +7,13 @@
 //
 // Arguments after the second are ignored. A bad argument ends the process
 // with status 2 and one line on standard error; a refused port instruction
-// ends it with run-time error 216.
+// ends it with run-time error 216. A member of the access group asks only
+// for the ports the administrator's list names (port_grant.cpp).
 #include "arch/syscall.h"
 #include "command.h"
 #include "decimal.h"
 #include "port.h"
+#include "port_grant.h"
 #include "runtime/program.h"
 
 int PortNumber;
@@ -31,12 +33,27 @@ long RequestPortAccess(int firstPort, int portCount)
     return SystemCall(__NR_ioperm, firstPort, portCount, 1);
 }
 
+int ReadByteArgument(const char* text)
+{
+    int value = ReadDecimalArgument(text);
+    if (value < 0)
+        RejectArgument(InvalidByteText);
+    if (value > HighestByte)
+        RejectArgument(LargeByteText);
+    return value;
+}
+
 } // namespace
 
 int Main(int argumentCount, char** arguments)
 {
+    // The probe is a question: a port the list leaves out is answered 1
+    // without a word.
     if (argumentCount < 1)
-        return RequestPortAccess(ProbeFirstPort, ProbePortCount) != 0 ? 1 : 0;
+        return MayAskForPorts(ProbeFirstPort, ProbePortCount, false) &&
+                       RequestPortAccess(ProbeFirstPort, ProbePortCount) == 0
+                   ? 0
+                   : 1;
 
     // The port number is judged before any request, so a bad one never
     // reaches the kernel or the hardware.
@@ -46,18 +63,21 @@ int Main(int argumentCount, char** arguments)
     if (PortNumber > HighestPort)
         RejectArgument(LargePortText);
 
-    // A refusal is not examined here: the port instruction that follows
-    // faults, and the run-time error report tells the user.
-    RequestPortAccess(PortNumber, 1);
+    // A process the list binds has its byte judged before the list is read,
+    // so that a bad argument is named as such, whatever the list says.
+    if (argumentCount >= 2 && BoundByPortList())
+        ByteValue = ReadByteArgument(arguments[1]);
+
+    // A refusal is not examined here, whether the kernel's or the list's: the
+    // port instruction that follows faults, and the run-time error report
+    // tells the user.
+    if (MayAskForPorts(PortNumber, 1, true))
+        RequestPortAccess(PortNumber, 1);
 
     if (argumentCount < 2)
         return InByte(static_cast<unsigned short>(PortNumber));
 
-    ByteValue = ReadDecimalArgument(arguments[1]);
-    if (ByteValue < 0)
-        RejectArgument(InvalidByteText);
-    if (ByteValue > HighestByte)
-        RejectArgument(LargeByteText);
+    ByteValue = ReadByteArgument(arguments[1]);
 
     OutByte(static_cast<unsigned short>(PortNumber), static_cast<unsigned char>(ByteValue));
     return 0;

@@ -90,3 +90,16 @@ TEST_P(ReadDecimalArgumentTest, GivesTheValueOrMinusOne)
 INSTANTIATE_TEST_SUITE_P(Table, ReadDecimalArgumentTest, testing::ValuesIn(Cases));
 
 } // namespace
+
+namespace {
+
+// The same reader on a counted text: the count, not a NUL byte, ends it.
+TEST(ReadDecimal, ReadsExactlyTheCountedBytes)
+{
+    EXPECT_EQ(ReadDecimal("8889", 3), 888);
+    EXPECT_EQ(ReadDecimal("888", 0), -1);
+    EXPECT_EQ(ReadDecimal(std::string("88\0" "8", 4).data(), 4), -1);
+    EXPECT_EQ(ReadDecimal("1023-1024", 4), 1023);
+}
+
+} // namespace

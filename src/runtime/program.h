@@ -16,6 +16,10 @@ int Main(int argumentCount, char** arguments);
 // refused port instruction; the bash builtin answers a refusal with it too.
 const unsigned short AccessViolation = 216;
 
+// The value of an entry of the auxiliary vector the kernel handed over at
+// exec (AT_SECURE, ...), or 0 if it holds none of that type.
+unsigned long AuxiliaryValue(unsigned long type);
+
 // The descriptor of standard error, the only stream any program writes.
 const int StandardError = 2;
 

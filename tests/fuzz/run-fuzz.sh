@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# A short fuzzing run of the decimal reader, from the seed corpus.
+# A short fuzzing run of one reader, from its seeds.
 # Usage: run-fuzz.sh FUZZER SEED-DIR SECONDS
 # New inputs go to a scratch directory, never into the repository's seeds.
 fuzzer=$1 seeds=$2 seconds=$3

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: ISC
+// The port list's reader, one table: which lines it takes, which ports they
+// name, and for a bad line its number and what is wrong.
+#include "../src/port_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Range {
+    int first, last;
+};
+
+struct Case {
+    std::string text;
+    PortLineFault fault;
+    int line;                 // of the fault, or the lines read
+    std::vector<Range> named; // every port named, when the list is whole
+};
+
+const Case Cases[] = {
+    // accepted forms
+    {"", LineRead, 0, {}},
+    {"888\n", LineRead, 1, {{888, 888}}},
+    {"888", LineRead, 1, {{888, 888}}}, // no final newline
+    {"888-890\n", LineRead, 1, {{888, 890}}},
+    {"0\n1023\n", LineRead, 2, {{0, 0}, {1023, 1023}}},
+    {"0-1023\n", LineRead, 1, {{0, 1023}}},
+    {"1023-1023\n", LineRead, 1, {{1023, 1023}}},
+    {"0-0\n", LineRead, 1, {{0, 0}}},
+    {"000888-0890\n", LineRead, 1, {{888, 890}}},
+    {"  888-890\t \n", LineRead, 1, {{888, 890}}},
+    {"888-890 # the printer\n", LineRead, 1, {{888, 890}}},
+    {"888#no blank before\n", LineRead, 1, {{888, 888}}},
+    {"# a comment\n\n   \n\t\n#\n112-113\n", LineRead, 6, {{112, 113}}},
+    {"# 1-2-3 and 99999 are only words here\n", LineRead, 1, {}},
+    {"112-113\n888-890\n112\n", LineRead, 3, {{112, 113}, {888, 890}}},
+    {"890-890\n888-889\n", LineRead, 2, {{888, 890}}},
+    {"\n\n\n", LineRead, 3, {}},
+    {std::string(255, ' ') + "\n7\n", LineRead, 2, {{7, 7}}}, // the longest line
+    {"# " + std::string(253, 'x') + "\n", LineRead, 1, {}},
+    // not a port or range
+    {"888 890\n", LineNotPortOrRange, 1, {}},
+    {"888 - 890\n", LineNotPortOrRange, 1, {}},
+    {"888-\n", LineNotPortOrRange, 1, {}},
+    {"-890\n", LineNotPortOrRange, 1, {}},
+    {"-\n", LineNotPortOrRange, 1, {}},
+    {"1-2-3\n", LineNotPortOrRange, 1, {}},
+    {"888--890\n", LineNotPortOrRange, 1, {}},
+    {"0x378\n", LineNotPortOrRange, 1, {}},
+    {"+888\n", LineNotPortOrRange, 1, {}},
+    {"888,889\n", LineNotPortOrRange, 1, {}},
+    {"888\r\n", LineNotPortOrRange, 1, {}}, // a DOS line end is named, not guessed
+    {"888\n\n889 ports\n", LineNotPortOrRange, 3, {}},
+    {"all\n", LineNotPortOrRange, 1, {}},
+    {std::string("88\0" "8\n", 5), LineNotPortOrRange, 1, {}},
+    {std::string("888\n\0\n", 6), LineNotPortOrRange, 2, {}},
+    {"\xef\xbc\x98\n", LineNotPortOrRange, 1, {}},
+    // out of range or reversed
+    {"1024\n", LineTooLarge, 1, {}},
+    {"0-1024\n", LineTooLarge, 1, {}},
+    {"1024-1023\n", LineTooLarge, 1, {}},
+    {"888\n4294968184\n", LineTooLarge, 2, {}}, // 2^32 + 888 stays too large
+    {"99999999999999999999-1\n", LineTooLarge, 1, {}},
+    {"890-888\n", LineReversed, 1, {}},
+    {"1-0\n", LineReversed, 1, {}},
+    // overlong lines, comments and blanks counted
+    {std::string(256, ' ') + "\n", LineTooLong, 1, {}},
+    {"1\n2\n# " + std::string(254, 'x') + "\n", LineTooLong, 3, {}},
+    {"888\n" + std::string(5000, '8'), LineTooLong, 2, {}},
+    // the first bad line decides
+    {"1024\nx\n", LineTooLarge, 1, {}},
+    {"x\n1024\n", LineNotPortOrRange, 1, {}},
+};
+
+class ReadPortListTest : public testing::TestWithParam<Case> {};
+
+TEST_P(ReadPortListTest, NamesThePortsOrTheBadLine)
+{
+    const Case& c = GetParam();
+    unsigned char named[PortSetSize];
+    int line = -1;
+    PortLineFault fault = ReadPortList(c.text.data(), c.text.size(), named, &line);
+    ASSERT_EQ(fault, c.fault) << "list \"" << c.text.substr(0, 60) << "\"";
+    EXPECT_EQ(line, c.line);
+    if (fault != LineRead)
+        return;
+    for (int port = 0; port <= HighestPort; ++port) {
+        bool expected = false;
+        for (const Range& range : c.named)
+            expected = expected || (port >= range.first && port <= range.last);
+        EXPECT_EQ(PortNamed(named, port), expected) << "port " << port;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadPortListTest, testing::ValuesIn(Cases));
+
+// A list read after another names only its own ports.
+TEST(ReadPortList, ForgetsAnEarlierList)
+{
+    unsigned char named[PortSetSize];
+    int line;
+    ReadPortList("0-1023\n", 7, named, &line);
+    ASSERT_EQ(ReadPortList("5\n", 2, named, &line), LineRead);
+    EXPECT_TRUE(PortNamed(named, 5));
+    EXPECT_FALSE(PortNamed(named, 4));
+    EXPECT_FALSE(PortNamed(named, 1023));
+}
+
+} // namespace
