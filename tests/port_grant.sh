@@ -1,0 +1,118 @@
+#!/bin/bash
+# SPDX-License-Identifier: ISC
+# Who the port list binds and how it fails closed, on this host: the
+# executable made setgid root in a scratch tmpfs stands in for the file
+# capability (both make the kernel mark the exec as raising privileges) and
+# runs as nobody, without CAP_SYS_RAWIO; strace (as root, -u nobody, so
+# that the setgid bit holds) records every request and answers open, statx
+# and read as told. The list's path is built into the executable: the
+# scratch tmpfs goes over /usr/local in a mount namespace of this test's own.
+# Usage: port_grant.sh EXECUTABLE LIST-PATH (as root; skipped otherwise)
+exe=$1 list=$2
+export LC_ALL=C.UTF-8 LANGUAGE=
+. "$(dirname "$0")/lib/tap.sh"
+if [ "$(id -u)" != 0 ] || [[ $list != /usr/local/* ]] || ! command -v strace >/dev/null; then
+    echo "# needs root, strace and a list under /usr/local (this one: $list)"
+    exit 77
+fi
+if [ -z "$IOPORT_IN_NAMESPACE" ]; then
+    IOPORT_IN_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
+fi
+mount -t tmpfs -o mode=755 tmpfs /usr/local || exit 1
+mkdir -p "${list%/*}" /usr/local/bin
+tool=/usr/local/bin/ioport
+cp "$exe" "$tool" && chmod 2755 "$tool" || exit 1
+trace=/usr/local/trace
+report="Runtime error 216 at "
+
+# put [MODE [OWNER]] <TEXT: the list, as root's, mode 0644 unless told.
+put() { rm -rf "$list"; cat >"$list"; chmod "${1:-0644}" "$list"; chown "${2:-root}" "$list"; }
+# run [INJECT] ARGUMENT...: the tool as nobody, traced; INJECT is strace's
+# inject= answer for one system call ("read:error=EIO"), or -.
+run() {
+    inject=$1
+    shift
+    strace -qq -u nobody -o "$trace" -e trace=ioperm,open,statx,read,capget \
+        ${inject:+-e inject="$inject"} "$tool" "$@" >/usr/local/out 2>/usr/local/err
+    status=$?
+    first=$(head -n 1 /usr/local/err)
+}
+asked() { grep -q '^ioperm(' "$trace"; }
+read_list() { grep -q "^open(\"$list\"" "$trace"; }
+# expect NAME STATUS FIRST-LINE ASKED: the last run's status, first line of
+# standard error (a prefix of it for a report) and whether it asked the
+# kernel for a port (yes/no); nothing on standard output.
+expect() {
+    local name=$1 want=$2 line=$3 want_asked=$4 got_asked=no
+    asked && got_asked=yes
+    if [ "$status" = "$want" ] && [[ $first == "$line"* ]] && [ "$got_asked" = "$want_asked" ] &&
+        [ ! -s /usr/local/out ]; then
+        ok "$name"
+    else
+        fail "$name: status $status (want $want), asked $got_asked (want $want_asked), stderr: $(cat /usr/local/err)"
+    fi
+}
+none="; no port is granted"
+
+# The kernel of this host has no ioperm: a request that is made is
+# refused, so a named port ends in the report too; the trace tells them apart.
+printf '# printer\n888-890\n' | put
+run "" 888 5;   expect "a named port is asked for" 216 "$report" yes
+run "" 889;     expect "a port inside a named range too" 216 "$report" yes
+run "" 112;     expect "a port the list leaves out is refused, not asked for" 216 \
+                       "ioport: port 112 is not in $list" no
+grep -q "^$report" /usr/local/err && ok "and the report follows the line" || fail "no report: $(cat /usr/local/err)"
+run "" 112 256; expect "a bad byte is named before the list is read" 2 \
+                       "ioport: byte value too large (expected 0 to 255)" no
+read_list && fail "the list was read for a bad byte" || ok "the list is not read for a bad byte"
+run "" 1024;    expect "a bad port too" 2 "ioport: port number too large (expected 0 to 1023)" no
+run "";         expect "the probe asks when the list names 888 to 890" 1 "" yes
+printf '888-889\n' | put
+run "";         expect "and answers 1 without asking or a word when it does not" 1 "" no
+
+# Every way the list can be wrong grants nothing and names the file.
+cases=(
+    "missing@rm -f \$list@$list: does not exist$none"
+    "owned by a user@printf '888-890\n' | put 0644 nobody@$list: not owned by root$none"
+    "writable by its group@printf '888-890\n' | put 0664@$list: writable by group or others$none"
+    "writable by all@printf '888-890\n' | put 0646@$list: writable by group or others$none"
+    "unreadable@printf '888-890\n' | put 0600@$list: cannot be opened$none"
+    "a folder@rm -f \$list; mkdir \$list@$list: not a regular file$none"
+    "a FIFO (no wait for a writer)@rm -rf \$list; mkfifo -m 0644 \$list@$list: not a regular file$none"
+    "over 4096 bytes@{ echo 888-890; head -c 4096 /dev/zero | tr '\0' '#'; } | put@$list: larger than 4096 bytes$none"
+    "a bad line@printf '# ok\n888-890\n890-888\n' | put@$list:3: range reversed (FIRST above LAST)$none"
+    "a line too long@{ printf '888-890 #'; head -c 300 /dev/zero | tr '\0' x; echo; } | put@$list:1: line too long (more than 255 bytes)$none"
+)
+for c in "${cases[@]}"; do
+    IFS='@' read -r name setup line <<<"$c"
+    eval "$setup"
+    run "" 888 5; expect "a list $name refuses a named port" 216 "ioport: $line" no
+    run "";       expect "and the probe, with its line" 1 "ioport: $line" no
+    rm -rf "$list"
+done
+
+# The kernel's own answers, given by strace.
+printf '888-890\n' | put
+for c in "open:error=EACCES|cannot be opened" "statx:error=EIO|cannot be examined" \
+    "read:error=EIO|cannot be read" "read:retval=3|changed while it was read"; do
+    run "${c%%|*}" 888 5
+    expect "$c: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none" no
+done
+
+# Not bound: root (without CAP_SYS_RAWIO: the bounding set limits what its
+# exec gets), and a caller that could hand the capability on (inheritable).
+rm -f "$list"
+strace -qq -o "$trace" -e trace=ioperm,open "$tool" 888 5 2>/dev/null # as root, setgid or not
+setpriv --bounding-set=-sys_rawio "$tool" 888 5 2>/usr/local/err
+status=$? first=$(head -n 1 /usr/local/err)
+[[ $status = 216 && $first == "$report"* ]] && ok "root is not bound: no list, no line" ||
+    fail "root: status $status, $(cat /usr/local/err)"
+setpriv --inh-caps=+sys_rawio --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
+status=$? first=$(head -n 1 /usr/local/err)
+[[ $status = 216 && $first == "$report"* ]] && ok "a caller holding CAP_SYS_RAWIO as inheritable is not bound" ||
+    fail "inheritable: status $status, $(cat /usr/local/err)"
+setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
+first=$(head -n 1 /usr/local/err)
+[ "$first" = "ioport: $list: does not exist$none" ] && ok "without it, the same call is bound" ||
+    fail "bound: $(cat /usr/local/err)"
+finish
