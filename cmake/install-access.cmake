@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: ISC
 # Run by `cmake --install` after bin/ioport is in place (${program}): gives
-# it to root:${group}, mode 0750, with CAP_SYS_RAWIO, when a group is named,
-# and makes the examples' lock folder (${locks}) theirs, root:${group} 2775,
-# now and, through ${tmpfiles}, at each boot.
+# it to root:${group}, mode 0750, with CAP_SYS_RAWIO, when a group is named;
+# copies the default port list (${default_list}) to ${list}, the list the
+# program was built to read, unless one is there (never the administrator's
+# edit overwritten); and makes the examples' lock folder (${locks}) theirs,
+# root:${group} 2775, now and, through ${tmpfiles}, at each boot.
 # Any step that fails stops the install with the reason, and leaves the file
 # without the capability: root's alone, or its group's without port access.
 if(group STREQUAL "")
@@ -23,6 +25,16 @@ run("chown root:${group}" chown root:${group} ${program})
 run("chmod 0750" chmod 0750 ${program})
 run("setcap (does the filesystem hold extended attributes?)" ${setcap} cap_sys_rawio=ep ${program})
 message(STATUS "ioport: ${program} is root:${group} 0750 with cap_sys_rawio=ep")
+if(EXISTS ${list} OR IS_SYMLINK ${list})
+  message(STATUS "ioport: members of ${group} may use the ports ${list} names (kept as it was)")
+else()
+  get_filename_component(folder ${list} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  file(COPY_FILE ${default_list} ${list})
+  run("chown root:root ${list}" chown root:root ${list})
+  run("chmod 0644 ${list}" chmod 0644 ${list})
+  message(STATUS "ioport: members of ${group} may use the ports ${list} names: 888 to 890 (edit it to widen)")
+endif()
 file(MAKE_DIRECTORY ${locks})
 run("chown root:${group} ${locks}" chown root:${group} ${locks})
 run("chmod 2775 ${locks}" chmod 2775 ${locks})

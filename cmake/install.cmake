@@ -11,14 +11,16 @@ set(IOPORT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IOPORT_PACKAGE})
 # configuration folder of the prefix configured (/etc for /usr), whose path
 # the program is built with. Its default, 888-890, is installed as
 # share/ioport-byte/ports; an install with the access group and the
-# packages copy it there when no list is.
+# packages copy it there when no list is. The packages put every-port
+# before it on an upgrade from a version without the list.
 set(IOPORT_PORT_LIST ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ioport/ports)
 target_compile_definitions(ioport PRIVATE IOPORT_PORT_LIST="${IOPORT_PORT_LIST}")
-install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE})
+install(FILES etc/ioport/ports etc/ioport/every-port DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE})
 # Non-root use from source: with IOPORT_ACCESS_GROUP set, every install
-# makes bin/ioport root:GROUP 0750 with CAP_SYS_RAWIO (run it as root), and
-# the examples' lock folder /run/lock/ioport root:GROUP 2775, now and at
-# each boot (lib/tmpfiles.d/ioport.conf).
+# makes bin/ioport root:GROUP 0750 with CAP_SYS_RAWIO (run it as root),
+# puts the default port list in place unless a list is there already, and
+# makes the examples' lock folder /run/lock/ioport root:GROUP 2775, now and
+# at each boot (lib/tmpfiles.d/ioport.conf).
 # The old file is removed first, so that a capability never outlives the
 # mode that guarded it: an unchanged file would be kept as it is, capability
 # and all, and given mode 0755. The packages set up access their own way
@@ -26,6 +28,8 @@ install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PAC
 set(IOPORT_ACCESS_GROUP "" CACHE STRING
     "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
 install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ioport\")
+              set(list \"\$ENV{DESTDIR}${IOPORT_PORT_LIST}\")
+              set(default_list \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE}/ports\")
               set(tmpfiles \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d/ioport.conf\")
               set(locks \"\$ENV{DESTDIR}/run/lock/ioport\")
               set(group \"${IOPORT_ACCESS_GROUP}\")

@@ -143,12 +143,16 @@ own_deb="/lintian/|/doc/$package(-builtin)?/(copyright|changelog.gz)$"
 [ "$arch" = x86_64 ] || own_deb="$own_deb|^/usr/lib/bash/" # no i386 bash headers on this host
 { dpkg-deb -c "$deb"; dpkg-deb -c "$dir/$package-builtin_${version}_$deb_arch.deb"; } | files "$own_deb" |
     sed 's|^/usr/lib/bash/|/usr/lib64/bash/|' | sort >"$scratch/deb-files"
-rpm -qlvp "$rpm" 2>/dev/null | files "^/usr/share/licenses/|^/usr/lib/sysusers.d/$package.conf$" >"$scratch/rpm-files"
+# (Debian's postinst makes the port list; the RPM holds it as a config file.)
+rpm -qlvp "$rpm" 2>/dev/null | files "^/usr/share/licenses/|^/usr/lib/sysusers.d/$package.conf$|^/etc/ioport/ports$" \
+    >"$scratch/rpm-files"
 check "the RPM holds the Debian packages' files (the builtin where Fedora's bash looks), less Debian's own" \
     'diff "$scratch/deb-files" "$scratch/rpm-files" >&2'
 attributes=$(query '[%{FILEMODES:perms} %{FILEUSERNAME} %{FILEGROUPNAME} %{FILECAPS} %{FILEFLAGS:fflags} %{FILENAMES}\n]')
 check "its ioport is root:ioport 0750 with cap_sys_rawio=ep" \
     'echo "$attributes" | grep -qx -- "-rwxr-x--- root ioport cap_sys_rawio=ep  /usr/bin/ioport"'
+check "its port list is a config file an upgrade never replaces" \
+    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  cn /etc/ioport/ports"'
 check "its licence is marked as the licence" \
     'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package-$version/LICENSE"'
 rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf)
@@ -171,6 +175,22 @@ if [ "$(id -u)" = 0 ]; then
         'chroot "$scratch/root" getent group ioport >/dev/null &&
          [ "$(chroot "$scratch/root" stat -c "%U:%G %a" /usr/bin/ioport)" = "root:ioport 750" ] &&
          [ "$(getcap "$scratch/root/usr/bin/ioport" | sed "s/^[^ ]* //")" = "cap_sys_rawio=ep" ]'
+    check "and the default port list" 'cmp -s "$top/etc/ioport/ports" "$scratch/root/etc/ioport/ports"'
+    echo "112-113" >>"$scratch/root/etc/ioport/ports"
+    check "an administrator's edit of the list outlives a reinstall" \
+        'rpm --root "$scratch/root" --nodeps -U --replacepkgs "$rpm" >&2 &&
+         [ "$(tail -n 1 "$scratch/root/etc/ioport/ports")" = 112-113 ]'
+    # An upgrade from a version without the list (an empty stand-in for one)
+    # keeps every port for the members, as they had them, and says so.
+    mkdir "$scratch/old" "$scratch/root2" && tar -xf "$tree" -C "$scratch/root2" && rpm --root "$scratch/root2" --initdb
+    printf '%s\n' "Name: $package" "Version: 1.3.0" "Release: 1" "Summary: without the port list" "License: ISC" \
+        "%description" "A stand-in." "%files" >"$scratch/old/old.spec"
+    rpmbuild -bb --quiet --target "$arch" --define "_topdir $scratch/old" "$scratch/old/old.spec" >&2
+    check "an upgrade from a version without the list keeps every port, and says so" \
+        'rpm --root "$scratch/root2" --nodeps -i "$scratch/old/RPMS/$arch/$package-1.3.0-1.$arch.rpm" >&2 &&
+         rpm --root "$scratch/root2" --nodeps -U "$rpm" 2>"$scratch/upgrade.log" &&
+         [ "$(grep -v "^#" "$scratch/root2/etc/ioport/ports" | head -n 1)" = 0-1023 ] &&
+         grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"'
 fi
 finish
 exit

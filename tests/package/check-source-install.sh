@@ -27,11 +27,19 @@ never_open() { check "$1: never executable by others with the capability ($(stat
 
 cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 &&
     cmake --build "$scratch/tree" >>"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+list=$root/usr/local/etc/ioport/ports
 for time in first second; do
     install
     check "install with IOPORT_ACCESS_GROUP=$group, $time time: root:$group 0750 with the capability" \
         '[ "$(state)" = "root:$group 750 cap_sys_rawio=ep" ]'
     never_open "the $time install"
+    if [ $time = first ]; then
+        check "and the default port list, root's, mode 0644" \
+            'cmp -s "$source/etc/ioport/ports" "$list" && [ "$(stat -c "%U:%G %a" "$list")" = "root:root 644" ]'
+        echo "112-113" >>"$list"
+    else
+        check "and the administrator's edit of the list kept" '[ "$(tail -n 1 "$list")" = 112-113 ]'
+    fi
     check "and the examples' lock folder root:$group 2775, now and at each boot" \
         '[ "$(stat -c "%U:%G %a" "$root/run/lock/ioport")" = "root:$group 2775" ] &&
          [ "$(cat "$root/usr/local/lib/tmpfiles.d/ioport.conf")" = "d /run/lock/ioport 2775 root $group -" ]'

@@ -5,7 +5,8 @@
 # with its debconf question, kept across an upgrade and a reinstall, an
 # administrator's own statoverride respected (nothing changed under it, and
 # one just like the package's told from it), nothing under /etc written but
-# the group, a remove and a purge that leave the group and never fail, a
+# the group and the port list, which members are held to and which keeps the
+# administrator's edits, a remove and a purge that leave the group and never fail, a
 # user's own group named ioport not taken over, upgrades from 1.3.0 with
 # each answer, and the i386 executable's package on this amd64 system; then
 # the package's own autopkgtest, run by autopkgtest here, and piuparts with
@@ -46,7 +47,7 @@ deb=$(ls /test/ioport-byte_*_amd64.deb) builtin_deb=$(ls /test/ioport-byte-built
 newer="/test/new/ioport-byte_99.0.0_amd64.deb /test/new/ioport-byte-builtin_99.0.0_amd64.deb"
 export DEBIAN_FRONTEND=noninteractive
 
-plan 65
+plan 68
 useradd --create-home member && useradd --create-home other
 # This version in an archive of its own, as a user's apt would offer it.
 # Only its list is fetched: the machine is offline.
@@ -60,7 +61,9 @@ check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
 check "the install made the system group and the lock folder root:ioport 2775" \
     'getent group ioport >/dev/null && [ "$(locks)" = "root:ioport 2775" ]'
-check "and wrote nothing else under /etc" '[ -z "$(etc_changed)" ]'
+check "and wrote nothing else under /etc but the default port list, root's, 0644" \
+    '[ "$(etc_changed | cut -d" " -f1-5)" = "> /etc/ioport/ports 644 root root" ] &&
+     cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports'
 check "root has port access" 'ioport'
 check "an ordinary user has none" 'as member ioport; [ $? = 1 ]'
 
@@ -130,6 +133,9 @@ check "the examples' lock folder is the group's, root:ioport 2775, at each boot 
     '[ "$(locks)" = "root:ioport 2775" ] && rm -r /run/lock/ioport && systemd-tmpfiles --create &&
      [ "$(locks)" = "root:ioport 2775" ]'
 check "a member, logged in again, has port access" 'as member ioport'
+check "to the ports the list names, not to CMOS" \
+    'as member "ioport 112 15" 2>/tmp/err; [ $? = 216 ] &&
+     [ "$(head -n 1 /tmp/err)" = "ioport: port 112 is not in /etc/ioport/ports" ]'
 check "a member prints a line with the installed lpt-print" \
     'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print" 2>/tmp/err &&
      [ ! -s /tmp/err ] && [ "$(stat -c "%G %a" /run/lock/ioport/ioport-888.lock)" = "ioport 644" ]'
@@ -137,13 +143,17 @@ ioport 888 33
 check "anyone else cannot even run it, and nothing is written" \
     '! as other "ioport 888 66" 2>/tmp/err && grep -q "Permission denied" /tmp/err && [ "$(port888)" = 33 ]'
 
+echo "112-113 # CMOS, added by the administrator" >>/etc/ioport/ports
+cp /etc/ioport/ports /tmp/ports.edited
 check "an upgrade to a newer version goes through" 'apt-get install -y $newer >/tmp/apt.log 2>&1'
-check "and keeps the group access and the capability" \
+check "and keeps the group access, the capability and the administrator's list" \
     '[ "$(dpkg-query -W -f="\${Version}" ioport-byte)" = 99.0.0 ] &&
-     [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport'
-check "a reinstall keeps them too" \
+     [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport &&
+     cmp -s /tmp/ports.edited /etc/ioport/ports && as member "ioport 112 15"'
+check "a reinstall and a reconfigure keep them too" \
     'apt-get install -y --reinstall $newer >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] &&
-     [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport'
+     [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport && answer true >/tmp/reconfigure.log 2>&1 &&
+     cmp -s /tmp/ports.edited /etc/ioport/ports'
 
 # An administrator's own choice: the group lp, mode 0710.
 dpkg-statoverride --remove /usr/bin/ioport
@@ -205,9 +215,10 @@ check "remove goes through, and takes the tmpfiles.d file with it" \
     'apt-get remove -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && [ ! -e /usr/lib/tmpfiles.d/ioport-byte.conf ] &&
      [ ! -e /usr/lib/bash/ioport ]'
 check "purge goes through" 'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1'
-check "and leaves no file, nor the lock folder, nor the package's state, nor anything under /etc" \
+check "and leaves no file, nor the lock folder, nor the package's state, nor the port list" \
     '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ] && [ ! -e /run/lock/ioport ] &&
-     [ ! -e /var/lib/ioport-byte ] && [ -z "$(etc_changed)" ]'
+     [ ! -e /var/lib/ioport-byte ] && [ "$(etc_changed | cut -d" " -f1-2)" = "< /etc/ioport/ports" ] &&
+     [ ! -e /etc/ioport ]'
 check "no override; the group stays, as system groups do" '[ -z "$(override)" ] && getent group ioport >/dev/null'
 check "no debconf answer" '[ -z "$(debconf-show ioport-byte 2>&1 | tee /tmp/err)" ]'
 
@@ -265,12 +276,15 @@ cp /tmp/login.defs /etc/login.defs
 # Upgrades from 1.3.0, whose ioport-byte held the builtin, through apt and
 # the archive above, with each answer: the builtin comes with its own
 # package (recommended), 1.3.0's override becomes the package's own, and the
-# lock folder's line 1.3.0 wrote into /etc goes.
+# lock folder's line 1.3.0 wrote into /etc goes; with yes, members keep
+# every port, as 1.3.0 gave them, and apt's log and NEWS.Debian say how to
+# narrow the list.
 # A clone without that history has no 1.3.0: the cases show as skipped.
 for answer in true false; do
     if [ ! -f /test/old/ioport-byte_1.3.0_amd64.deb ]; then
         skip "upgrade from 1.3.0 with the answer $answer: no 1.3.0 (a clone without its history)"
         skip "and its second case"
+        skip "and its third case"
         continue
     fi
     echo "ioport-byte ioport-byte/group-access boolean $answer" | debconf-set-selections
@@ -288,6 +302,14 @@ for answer in true false; do
          bash -c "enable -f /usr/lib/bash/ioport ioport" &&
          [ "$(mode) $(caps) $([ -e /var/lib/ioport-byte/statoverride ] && echo yes || echo no)" = "$expected" ] &&
          [ ! -e /etc/tmpfiles.d/ioport-byte.conf ]'
+    if [ $answer = true ]; then
+        check "and the list keeps every port for the members, and says so" \
+            '[ "$(grep -v "^#" /etc/ioport/ports | head -n 1)" = 0-1023 ] &&
+             grep -q "^ioport-byte: members of the group ioport keep every port, as before" /tmp/apt.log &&
+             zgrep -q "^  list made on upgrade says 0-1023" /usr/share/doc/ioport-byte/NEWS.Debian.gz'
+    else
+        check "and the list is the default" 'cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports'
+    fi
     [ $answer = false ] || check "and after it a purge takes the override 1.3.0 set" \
         'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && [ -z "$(override)" ]'
     apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
