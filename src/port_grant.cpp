@@ -21,8 +21,9 @@ const char PortListPath[] = IOPORT_PORT_LIST;
 
 namespace {
 
-// Unknown until asked: -1; then 0 or 1.
-int Bound = -1;
+// Whether the list binds this process: not known until asked (zero, so that
+// the executable holds no data section).
+enum { NotAsked, Unbound, Bound } Binding;
 
 // One line of text, written at once.
 char Line[sizeof PortListPath + 160];
@@ -112,23 +113,24 @@ bool ReadList(unsigned char* named)
 
 bool BoundByPortList()
 {
-    if (Bound >= 0)
-        return Bound != 0;
+    if (Binding != NotAsked)
+        return Binding == Bound;
     // The kernel marks an exec that raised the process's privileges
     // (AT_SECURE): for this program, one whose file capability gave
     // CAP_SYS_RAWIO to a user who is not root. Root's exec is never marked.
     // A caller that could hand the capability on (in its inheritable set,
     // which a service's ambient capabilities need) held the access before
     // and is not bound. A member cannot put it there without holding it.
-    Bound = 0;
+    Binding = Unbound;
     if (AuxiliaryValue(AT_SECURE) != 0) {
         __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
         // Unknown is bound: the list is the safe answer.
-        Bound = SystemCall(__NR_capget, reinterpret_cast<long>(&header), reinterpret_cast<long>(sets)) != 0 ||
-                (sets[CAP_TO_INDEX(CAP_SYS_RAWIO)].inheritable & CAP_TO_MASK(CAP_SYS_RAWIO)) == 0;
+        if (SystemCall(__NR_capget, reinterpret_cast<long>(&header), reinterpret_cast<long>(sets)) != 0 ||
+            (sets[CAP_TO_INDEX(CAP_SYS_RAWIO)].inheritable & CAP_TO_MASK(CAP_SYS_RAWIO)) == 0)
+            Binding = Bound;
     }
-    return Bound != 0;
+    return Binding == Bound;
 }
 
 bool MayAskForPorts(int first, int count, bool say)

@@ -139,7 +139,7 @@ check "Name, Arch and License" '[ "$(query "%{NAME} %{ARCH} %{LICENSE}")" = "$pa
 check "no Group, Vendor, Prefix or placeholder URL" \
     '[ "$(query "%{GROUP}|%{VENDOR}|%{PREFIXES}|%{URL}")" = "Unspecified|(none)|(none)|(none)" ]'
 files() { awk '/^-/ { print $NF }' | sed 's|^\.||' | grep -Ev "$1" | sort; }
-own_deb="/lintian/|/doc/$package(-builtin)?/(copyright|changelog.gz)$"
+own_deb="/lintian/|/doc/$package(-builtin)?/(copyright|changelog.gz|NEWS.Debian.gz)$"
 [ "$arch" = x86_64 ] || own_deb="$own_deb|^/usr/lib/bash/" # no i386 bash headers on this host
 { dpkg-deb -c "$deb"; dpkg-deb -c "$dir/$package-builtin_${version}_$deb_arch.deb"; } | files "$own_deb" |
     sed 's|^/usr/lib/bash/|/usr/lib64/bash/|' | sort >"$scratch/deb-files"
