@@ -63,9 +63,9 @@ int Main(int argumentCount, char** arguments)
     if (PortNumber > HighestPort)
         RejectArgument(LargePortText);
 
-    // A process the list binds has its byte judged before the list is read,
+    // A process the list may bind has its byte judged before the list is read,
     // so that a bad argument is named as such, whatever the list says.
-    if (argumentCount >= 2 && BoundByPortList())
+    if (argumentCount >= 2 && PortListMayBind())
         ByteValue = ReadByteArgument(arguments[1]);
 
     // A refusal is not examined here, whether the kernel's or the list's: the

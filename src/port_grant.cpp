@@ -21,10 +21,6 @@ const char PortListPath[] = IOPORT_PORT_LIST;
 
 namespace {
 
-// Whether the list binds this process: not known until asked (zero, so that
-// the executable holds no data section).
-enum { NotAsked, Unbound, Bound } Binding;
-
 // One line of text, written at once.
 char Line[sizeof PortListPath + 160];
 unsigned long LineLength;
@@ -54,103 +50,101 @@ void WriteLine()
     LineLength = 0;
 }
 
-// "ioport: LIST: WHY; no port is granted", with a line number when given.
-bool RefuseAll(const char* why, int line = 0)
+// Reads the list into `named`; gives 0, or why it grants nothing (and the
+// number of the bad line in `line`). Whatever is wrong grants nothing: a
+// list that is not root's alone could have been written by a member, and
+// half a list is not what the administrator wrote.
+const char* ReadList(unsigned char* named, int* line)
 {
-    Append("ioport: ");
-    Append(PortListPath);
-    if (line > 0) {
-        Append(":");
-        AppendDecimal(static_cast<unsigned>(line));
-    }
-    Append(": ");
-    Append(why);
-    Append("; no port is granted");
-    WriteLine();
-    return false;
-}
-
-// Reads the list into `named`, or says why it grants nothing. Whatever is
-// wrong grants nothing: a list that is not root's alone could have been
-// written by a member, and half a list is not what the administrator wrote.
-bool ReadList(unsigned char* named)
-{
+    *line = 0;
     // Non-blocking, so that a FIFO put in its place cannot hold the call;
     // it is then refused as not a regular file.
     long file = SystemCall(__NR_open, reinterpret_cast<long>(PortListPath),
                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file == -ENOENT)
-        return RefuseAll("does not exist");
+        return "does not exist";
     if (file < 0)
-        return RefuseAll("cannot be opened");
+        return "cannot be opened";
     struct statx status;
     if (SystemCall(__NR_statx, file, reinterpret_cast<long>(""), AT_EMPTY_PATH,
                    STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE, reinterpret_cast<long>(&status)) != 0)
-        return RefuseAll("cannot be examined");
+        return "cannot be examined";
     if ((status.stx_mode & S_IFMT) != S_IFREG)
-        return RefuseAll("not a regular file");
+        return "not a regular file";
     if (status.stx_uid != 0)
-        return RefuseAll("not owned by root");
+        return "not owned by root";
     if ((status.stx_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return RefuseAll("writable by group or others");
+        return "writable by group or others";
     if (status.stx_size > PortListLimit)
-        return RefuseAll("larger than 4096 bytes");
+        return "larger than 4096 bytes";
     // One byte more than the size: a list that grew since is no whole one.
     char text[PortListLimit + 1];
     long size = SystemCall(__NR_read, file, reinterpret_cast<long>(text), sizeof text);
     if (size < 0)
-        return RefuseAll("cannot be read");
+        return "cannot be read";
     if (static_cast<unsigned long long>(size) != status.stx_size)
-        return RefuseAll("changed while it was read");
-    int line;
-    PortLineFault fault = ReadPortList(text, static_cast<unsigned long>(size), named, &line);
-    if (fault != LineRead)
-        return RefuseAll(PortLineFaultText[fault], line);
-    return true;
+        return "changed while it was read";
+    PortLineFault fault = ReadPortList(text, static_cast<unsigned long>(size), named, line);
+    return fault == LineRead ? nullptr : PortLineFaultText[fault];
+}
+
+// Whether the process held CAP_SYS_RAWIO before its exec, in a form it
+// could hand on: in its inheritable set, which a service's ambient
+// capabilities need, and where a member cannot put it without holding it.
+// Unknown is no: the list is the safe answer.
+bool HeldCapabilityBefore()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+    return SystemCall(__NR_capget, reinterpret_cast<long>(&header), reinterpret_cast<long>(sets)) == 0 &&
+           (sets[CAP_TO_INDEX(CAP_SYS_RAWIO)].inheritable & CAP_TO_MASK(CAP_SYS_RAWIO)) != 0;
 }
 
 } // namespace
 
-bool BoundByPortList()
+bool PortListMayBind()
 {
-    if (Binding != NotAsked)
-        return Binding == Bound;
     // The kernel marks an exec that raised the process's privileges
     // (AT_SECURE): for this program, one whose file capability gave
     // CAP_SYS_RAWIO to a user who is not root. Root's exec is never marked.
-    // A caller that could hand the capability on (in its inheritable set,
-    // which a service's ambient capabilities need) held the access before
-    // and is not bound. A member cannot put it there without holding it.
-    Binding = Unbound;
-    if (AuxiliaryValue(AT_SECURE) != 0) {
-        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
-        // Unknown is bound: the list is the safe answer.
-        if (SystemCall(__NR_capget, reinterpret_cast<long>(&header), reinterpret_cast<long>(sets)) != 0 ||
-            (sets[CAP_TO_INDEX(CAP_SYS_RAWIO)].inheritable & CAP_TO_MASK(CAP_SYS_RAWIO)) == 0)
-            Binding = Bound;
-    }
-    return Binding == Bound;
+    return AuxiliaryValue(AT_SECURE) != 0;
 }
 
 bool MayAskForPorts(int first, int count, bool say)
 {
-    if (!BoundByPortList())
+    if (!PortListMayBind())
         return true;
-    unsigned char ports[PortSetSize];
-    if (!ReadList(ports))
-        return false;
-    for (int port = first; port < first + count; ++port) {
-        if (!PortNamed(ports, port)) {
-            if (say) {
-                Append("ioport: port ");
-                AppendDecimal(static_cast<unsigned>(port));
-                Append(" is not in ");
-                Append(PortListPath);
-                WriteLine();
-            }
-            return false;
+    // The list first: a member's call that it allows, the common one, then
+    // needs no more. Whether the process held the capability before only
+    // matters when the list refuses.
+    unsigned char named[PortSetSize];
+    int line;
+    const char* why = ReadList(named, &line);
+    int port = first;
+    while (why == nullptr && port < first + count && PortNamed(named, port))
+        ++port;
+    if (why == nullptr && port == first + count)
+        return true;
+    if (HeldCapabilityBefore())
+        return true;
+    if (why != nullptr) {
+        // "ioport: LIST[:LINE]: WHY; no port is granted"
+        Append("ioport: ");
+        Append(PortListPath);
+        if (line > 0) {
+            Append(":");
+            AppendDecimal(static_cast<unsigned>(line));
         }
+        Append(": ");
+        Append(why);
+        Append("; no port is granted");
+        WriteLine();
+    } else if (say) {
+        Append("ioport: port ");
+        AppendDecimal(static_cast<unsigned>(port));
+        Append(" is not in ");
+        Append(PortListPath);
+        WriteLine();
     }
-    return true;
+    return false;
 }
