@@ -107,10 +107,16 @@ setpriv --bounding-set=-sys_rawio "$tool" 888 5 2>/usr/local/err
 status=$? first=$(head -n 1 /usr/local/err)
 [[ $status = 216 && $first == "$report"* ]] && ok "root is not bound: no list, no line" ||
     fail "root: status $status, $(cat /usr/local/err)"
-setpriv --inh-caps=+sys_rawio --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
-status=$? first=$(head -n 1 /usr/local/err)
-[[ $status = 216 && $first == "$report"* ]] && ok "a caller holding CAP_SYS_RAWIO as inheritable is not bound" ||
-    fail "inheritable: status $status, $(cat /usr/local/err)"
+# (Only a bounding set that holds the capability lets it be inheritable: a
+# build that dropped it from its own has no such caller.)
+if (($(printf '%d' "0x$(awk '/^CapBnd/ { print $2 }' /proc/self/status)") >> 17 & 1)); then
+    setpriv --inh-caps=+sys_rawio --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
+    status=$? first=$(head -n 1 /usr/local/err)
+    [[ $status = 216 && $first == "$report"* ]] && ok "a caller holding CAP_SYS_RAWIO as inheritable is not bound" ||
+        fail "inheritable: status $status, $(cat /usr/local/err)"
+else
+    skip "a caller holding CAP_SYS_RAWIO as inheritable: not in this bounding set"
+fi
 setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
 first=$(head -n 1 /usr/local/err)
 [ "$first" = "ioport: $list: does not exist$none" ] && ok "without it, the same call is bound" ||
