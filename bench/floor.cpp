@@ -3,6 +3,7 @@
 // system calls the tool makes on the probe path and on the rejected-argument
 // path, and nothing else. The tool's cost above it is the cost of its code.
 #include "../src/arch/syscall.h"
+#include "../src/command.h"
 
 namespace {
 struct KernelSignalAction {
@@ -12,7 +13,6 @@ struct KernelSignalAction {
     unsigned long long mask;
 };
 void Ignore(int) {}
-const char Message[] = "ioport: invalid port number (expected 0 to 1023)\n";
 } // namespace
 
 extern "C" [[noreturn]] void FloorStart(long count)
@@ -25,11 +25,11 @@ extern "C" [[noreturn]] void FloorStart(long count)
     SystemCall(__NR_rt_sigprocmask, 1, reinterpret_cast<long>(&faults), 0, 8);
     long status;
     if (count < 2) {
-        status = SystemCall(__NR_ioperm, 888, 3, 1) != 0 ? 1 : 0;
+        status = SystemCall(__NR_ioperm, ProbeFirstPort, ProbePortCount, 1) != 0 ? 1 : 0;
     } else {
         unsigned long long pipe = 1ULL << 12;
         SystemCall(__NR_rt_sigprocmask, 0, reinterpret_cast<long>(&pipe), 0, 8);
-        SystemCall(__NR_write, 2, reinterpret_cast<long>(Message), sizeof Message - 1);
+        SystemCall(__NR_write, 2, reinterpret_cast<long>(InvalidPortText), sizeof InvalidPortText - 1);
         status = 2;
     }
     for (;;)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: ISC
 /* The tool's logic as an ordinary C program on the C library, built static
  * and dynamic by the benchmark to show what the library's start-up costs. */
+#include "../src/command.h"
+
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,16 +40,16 @@ int main(int argc, char** argv)
     sigaction(SIGBUS, &action, NULL);
     sigaction(SIGILL, &action, NULL);
     if (argc < 2)
-        return ioperm(888, 3, 1) != 0;
+        return ioperm(ProbeFirstPort, ProbePortCount, 1) != 0;
     int port = Read(argv[1]);
-    if (port < 0 || port > 1023)
-        return Reject("ioport: invalid port number (expected 0 to 1023)\n");
+    if (port < 0 || port > HighestPort)
+        return Reject(port < 0 ? InvalidPortText : LargePortText);
     ioperm((unsigned long)port, 1, 1);
     if (argc < 3)
         return inb((unsigned short)port);
     int byte = Read(argv[2]);
-    if (byte < 0 || byte > 255)
-        return Reject("ioport: invalid byte value (expected 0 to 255)\n");
+    if (byte < 0 || byte > HighestByte)
+        return Reject(byte < 0 ? InvalidByteText : LargeByteText);
     outb((unsigned char)byte, (unsigned short)port);
     return 0;
 }

@@ -76,7 +76,7 @@ const char* ReadList(unsigned char* named, int* line)
     if ((status.stx_mode & (S_IWGRP | S_IWOTH)) != 0)
         return "writable by group or others";
     if (status.stx_size > PortListLimit)
-        return "larger than 4096 bytes";
+        return "larger than " IOPORT_TEXT(IOPORT_LIST_LIMIT) " bytes";
     // One byte more than the size: a list that grew since is no whole one.
     char text[PortListLimit + 1];
     long size = SystemCall(__NR_read, file, reinterpret_cast<long>(text), sizeof text);

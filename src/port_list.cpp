@@ -6,9 +6,9 @@
 const char* const PortLineFaultText[] = {
     "",
     "not a port or range (expected PORT or FIRST-LAST)",
-    "port number too large (expected 0 to 1023)",
+    "port number too large " IOPORT_PORT_RANGE,
     "range reversed (FIRST above LAST)",
-    "line too long (more than 255 bytes)",
+    "line too long (more than " IOPORT_TEXT(IOPORT_LINE_LIMIT) " bytes)",
 };
 
 namespace {

@@ -10,9 +10,12 @@
 
 #include "command.h"
 
-// A longer file or line is refused, not read in part.
-const unsigned long PortListLimit = 4096;
-const unsigned long PortLineLimit = 255;
+// A longer file or line is refused, not read in part (macros too, for the
+// texts that name them).
+#define IOPORT_LIST_LIMIT 4096
+#define IOPORT_LINE_LIMIT 255
+const unsigned long PortListLimit = IOPORT_LIST_LIMIT;
+const unsigned long PortLineLimit = IOPORT_LINE_LIMIT;
 
 // One bit per port, set when the list names it.
 const int PortSetSize = (HighestPort + 1) / 8;
