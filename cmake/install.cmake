@@ -4,7 +4,8 @@
 
 # The packages' name is not the command's: Debian's archive already holds an
 # unrelated package named ioport, which an upgrade would put in our place.
-set(IOPORT_PACKAGE ioport-byte CACHE STRING "Name of the packages (the command stays ioport)")
+# A fact, not a setting: the packages' files name it too.
+set(IOPORT_PACKAGE ioport-byte)
 include(GNUInstallDirs)
 set(IOPORT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IOPORT_PACKAGE})
 # The ports members of the access group may use: a list in the system

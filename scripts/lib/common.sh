@@ -31,9 +31,20 @@ step() {
     fi
 }
 
+# Another apt or dpkg (unattended upgrades, a second terminal) may hold the
+# package system's locks: wait up to ten minutes for them rather than fail at
+# once. apt-get install waits itself (DPkg::Lock::Timeout); update does not
+# wait for the lists' lock, so it is tried again while that is held.
+apt_locked() { lslocks --noheadings --output PATH 2>/dev/null | grep -q '^/var/lib/\(dpkg\|apt\)/'; }
 apt_install() {
-    apt-get update -q &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
+    local waited=0
+    until apt-get update -q; do
+        apt_locked && [ $waited -lt 600 ] || return 1
+        sleep 5
+        waited=$((waited + 5))
+    done
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+        --no-install-recommends "$@"
 }
 
 # ensure_packages PACKAGE...: installs the missing ones when run as root;
@@ -49,6 +60,9 @@ ensure_packages() {
         echo "missing packages; as root, run:" >&2
         echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
         exit 1
+    fi
+    if apt_locked; then
+        echo "another apt or dpkg holds the package system's lock: waiting for it, up to ten minutes" >&2
     fi
     step "installing ${missing[*]}" apt_install "${missing[@]}"
 }
