@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: ISC
-# The tool at work on a real kernel: a transcript for the README's demo.
+# The tool at work on a real kernel: the transcript scripts/demo shows (a
+# copy of one is in docs/testing.md).
 # Runs inside the VM (busybox sh); the prompt shows who runs each command.
 . /guest-lib.sh
 

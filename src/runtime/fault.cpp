@@ -39,6 +39,8 @@ unsigned short FloatingPointError(unsigned flags)
         return FloatingPointOverflow;
     if (flags & UnderflowFlag)
         return FloatingPointUnderflow;
+    // A denormal operand has no number of its own among the run-time errors:
+    // it gets the general one, as any other fault the program cannot explain.
     if (flags & DenormalFlag)
         return AccessViolation;
     return InvalidFloatingPointOperation;
