@@ -30,7 +30,7 @@ package_dsc() { (cd "$PACKAGE_SOURCE" && dpkg-source -b . >/dev/null); }
 # cache. sbuild then installs nothing: it builds offline. The amd64 one is
 # reprotest's too, with what it sets up for its variations (every locale,
 # disorderfs for the order of files in a folder, faketime, sudo).
-package_chroot_name() { echo "sbuild-4-bookworm-$1-$(sha256sum debian/control | cut -c1-12).tar"; }
+package_chroot_name() { echo "sbuild-4-$VM_SUITE-$1-$(sha256sum debian/control | cut -c1-12).tar"; }
 fetch_build_chroot() {
     PACKAGE_ARCH=$1
     vm_once package_chroot_ready "making a Debian 12 build chroot for $1" package_make_chroot
@@ -57,8 +57,8 @@ package_make_chroot() {
         --customize-hook="copy-in $work/deps /tmp" \
         --customize-hook="chroot \"\$1\" apt-get build-dep -y $* /tmp/deps" \
         --customize-hook='rm -rf "$1/tmp/deps"' \
-        bookworm "$work/$name" "deb [signed-by=$DEBIAN_KEYRING] $mirror bookworm main" || return 1
-    rm -f "$cache"/*-bookworm-"$arch"-*.tar
+        "$VM_SUITE" "$work/$name" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
+    rm -f "$cache"/*-"$VM_SUITE"-"$arch"-*.tar
     mv "$work/$name" "$cache/$name"
 }
 
@@ -67,8 +67,8 @@ package_make_chroot() {
 # there already in, apt without sources: it installs offline), and
 # Debian's i386 bash, only unpacked (this host runs no 32-bit programs but
 # under QEMU's user mode), to load the i386 builtin.
-PACKAGE_TESTBED=autopkgtest-1-bookworm-amd64.tar
-PACKAGE_I386_BASH=bash-1-bookworm-i386.tar
+PACKAGE_TESTBED=autopkgtest-1-$VM_SUITE-amd64.tar
+PACKAGE_I386_BASH=bash-1-$VM_SUITE-i386.tar
 fetch_package_trees() { vm_once package_trees_ready "making autopkgtest's testbed and an i386 bash" package_make_trees; }
 package_trees_ready() { [ -s "$1/$PACKAGE_TESTBED" ] && [ -s "$1/$PACKAGE_I386_BASH" ]; }
 package_make_trees() {
@@ -77,12 +77,12 @@ package_make_trees() {
     work=$(mktemp -d "$cache/trees.XXXXXX") || return 1
     # shellcheck disable=SC2064
     trap "rm -rf '$work'" EXIT
-    set -- bookworm "deb [signed-by=$DEBIAN_KEYRING] $mirror bookworm main"
+    set -- "$VM_SUITE" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main"
     mmdebstrap --variant=minbase --include=adduser,libcap2-bin,dpkg-dev,apt-utils \
         --customize-hook=': >"$1/etc/apt/sources.list"' "$1" "$work/$PACKAGE_TESTBED" "$2" &&
         mmdebstrap --variant=extract --architectures=i386 --include=bash,libc6,libtinfo6 "$1" "$work/$PACKAGE_I386_BASH" "$2" ||
         return 1
-    rm -f "$cache"/autopkgtest-*-bookworm-amd64.tar "$cache"/bash-*-bookworm-i386.tar
+    rm -f "$cache"/autopkgtest-*-"$VM_SUITE"-amd64.tar "$cache"/bash-*-"$VM_SUITE"-i386.tar
     mv "$work/$PACKAGE_TESTBED" "$work/$PACKAGE_I386_BASH" "$cache/"
 }
 

@@ -19,6 +19,9 @@ amd64-13    trixie    amd64  linux-image-amd64       Debian 13
 amd64-13-rt trixie    amd64  linux-image-rt-amd64    Debian 13, PREEMPT_RT
 i386-11     bullseye  i386   linux-image-686         Debian 11, 686 (non-PAE)
 amd64-sid   sid       amd64  linux-image-amd64       Debian unstable"
+# The Debian release of the system image, the packages' build chroots and
+# testbeds, and the busybox the VMs run: one name for all of them.
+VM_SUITE=bookworm
 VM_KERNELS=$(echo "$VM_KERNEL_LIST" | awk '{ printf "%s%s", sep, $1; sep = " " }')
 # vm_arch KERNEL: its architecture (i386 or amd64) from the list; fails for
 # a name the list does not hold.
@@ -54,13 +57,13 @@ vm_mirror_candidates() {
              /^[ \t]*$/ { deb = 0 }' | awk '!seen[$0]++'
 }
 
-# vm_is_debian_archive URI: whether URI serves bookworm with a Release file
+# vm_is_debian_archive URI: whether URI serves the suite VM_SUITE with a Release file
 # signed by Debian's archive keys. Other repositories (Docker's, Ubuntu's, a
 # vendor's) fail here, whatever their suites are called.
 vm_is_debian_archive() {
     local release status
     release=$(mktemp "${TMPDIR:-/tmp}/ioport-release.XXXXXX")
-    /usr/lib/apt/apt-helper download-file "$1/dists/bookworm/InRelease" "$release" >/dev/null 2>&1 &&
+    /usr/lib/apt/apt-helper download-file "$1/dists/$VM_SUITE/InRelease" "$release" >/dev/null 2>&1 &&
         gpgv --keyring "$DEBIAN_KEYRING" "$release" >/dev/null 2>&1
     status=$?
     rm -f "$release"
@@ -81,7 +84,7 @@ vm_debian_mirror() {
     done
     local where="none of the machine's apt sources"
     [ -z "${IOPORT_DEBIAN_MIRROR:-}" ] || where=$IOPORT_DEBIAN_MIRROR
-    echo "no Debian archive found: $where serves bookworm signed by $DEBIAN_KEYRING;" \
+    echo "no Debian archive found: $where serves $VM_SUITE signed by $DEBIAN_KEYRING;" \
         "name one in IOPORT_DEBIAN_MIRROR" >&2
     return 1
 }
@@ -220,10 +223,10 @@ vm_fetch_all() {
         # shellcheck disable=SC2046 # one NAME=ARCH:PACKAGE word per kernel
         vm_fetch_suite "$work" "$mirror" "$suite" \
             $(echo "$VM_KERNEL_LIST" | awk -v suite="$suite" '$2 == suite { print $1 "=" $3 ":" $4 }') \
-            $([ "$suite" != bookworm ] || echo -- busybox-static:i386 busybox-static:amd64) || return 1
+            $([ "$suite" != "$VM_SUITE" ] || echo -- busybox-static:i386 busybox-static:amd64) || return 1
     done
-    vm_unpack "$work"/debs-bookworm/busybox-static_*_i386.deb "$work/new/busybox-i386" './bin/busybox' &&
-        vm_unpack "$work"/debs-bookworm/busybox-static_*_amd64.deb "$work/new/busybox-amd64" './bin/busybox' ||
+    vm_unpack "$work/debs-$VM_SUITE"/busybox-static_*_i386.deb "$work/new/busybox-i386" './bin/busybox' &&
+        vm_unpack "$work/debs-$VM_SUITE"/busybox-static_*_amd64.deb "$work/new/busybox-amd64" './bin/busybox' ||
         return 1
     # Into place only when every asset is there; the marker last of all.
     for asset in $VM_ASSETS; do
@@ -256,14 +259,14 @@ vm_make_system() {
     trap "rm -rf '$work'" EXIT
     mmdebstrap --variant=minbase \
         --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts,autopkgtest,dpkg-dev,apt-utils \
-        --architectures=amd64,i386 bookworm "$work/root" \
-        "deb [signed-by=$DEBIAN_KEYRING] $mirror bookworm main" || return 1
+        --architectures=amd64,i386 "$VM_SUITE" "$work/root" \
+        "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
     # piuparts's chroot: the package's dependencies already in, and apt's
     # only source an empty folder of the chroot's own, as the VM is offline.
     mmdebstrap --variant=minbase --include=adduser,libcap2-bin --architectures=amd64 \
         --customize-hook='mkdir "$1/offline" && : >"$1/offline/Packages" &&
             echo "deb [trusted=yes] file:/offline ./" >"$1/etc/apt/sources.list"' \
-        bookworm "$work/piuparts-base.tar.gz" "deb [signed-by=$DEBIAN_KEYRING] $mirror bookworm main" || return 1
+        "$VM_SUITE" "$work/piuparts-base.tar.gz" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
     (cd "$work/root" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&
         [ -s "$work/system.cpio.gz" ] || return 1
     rm -f "$cache"/debian12-system-*.cpio.gz "$cache"/piuparts-base-*.tar.gz

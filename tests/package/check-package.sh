@@ -123,7 +123,7 @@ if [ "$deb_arch" = amd64 ]; then
     # the Debian system VM runs them).
     testbed=$(vm_cache_dir)/$PACKAGE_TESTBED
     judge "autopkgtest's container test, in autopkgtest's unshare testbed" autopkgtest --test-name=smoke \
-        "$dir/${package}_$version.dsc" "$deb" "$builtin_deb" -- unshare -t "$testbed" -r bookworm
+        "$dir/${package}_$version.dsc" "$deb" "$builtin_deb" -- unshare -t "$testbed" -r "$VM_SUITE"
     grep -q "^smoke  *PASS" "$scratch/judge" || fail "autopkgtest says smoke PASS"
 fi
 fi
