@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: ISC
 # scripts/package's parts: the sources, sbuild's cached chroot and the two
-# builds (uses common.sh and vm.sh).
+# builds (uses common.sh and archive.sh).
 
 # The distributions' tools that build and judge the Debian packages.
 PACKAGE_TOOLS="sbuild uidmap autopkgtest reprotest"

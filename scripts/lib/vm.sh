@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: ISC
-# Debian's own kernels and busybox, fetched once and cached outside git, for
-# booting the tool on real kernels under full-system QEMU. They come through
-# an apt configuration of our own (sources, lists and cache in the VM cache),
-# never through the machine's: no root needed, nothing of the system changed.
+# Debian's own kernels and busybox, fetched once from Debian's archive
+# (archive.sh) and cached outside git, for booting the tool on real kernels
+# under full-system QEMU.
+. "$(dirname "${BASH_SOURCE[0]}")/archive.sh"
 
 VM_PACKAGES="qemu-system-x86 cpio gzip util-linux debian-archive-keyring gpgv mmdebstrap"
 
@@ -19,94 +19,12 @@ amd64-13    trixie    amd64  linux-image-amd64       Debian 13
 amd64-13-rt trixie    amd64  linux-image-rt-amd64    Debian 13, PREEMPT_RT
 i386-11     bullseye  i386   linux-image-686         Debian 11, 686 (non-PAE)
 amd64-sid   sid       amd64  linux-image-amd64       Debian unstable"
-# The Debian release of the system image, the packages' build chroots and
-# testbeds, and the busybox the VMs run: one name for all of them.
-VM_SUITE=bookworm
 VM_KERNELS=$(echo "$VM_KERNEL_LIST" | awk '{ printf "%s%s", sep, $1; sep = " " }')
 # vm_arch KERNEL: its architecture (i386 or amd64) from the list; fails for
 # a name the list does not hold.
 vm_arch() { echo "$VM_KERNEL_LIST" | awk -v kernel="$1" '$1 == kernel { print $3; found = 1 } END { exit !found }'; }
 VM_ASSETS="$(for k in $VM_KERNELS; do printf 'vmlinuz-%s ' "$k"; done)busybox-i386 busybox-amd64"
 VM_READY=ready-3
-DEBIAN_KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
-
-# The cache is the user's own: root boots the kernels it holds, so a folder
-# that someone else made (or could write to) is refused.
-vm_cache_dir() {
-    local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
-    echo "${IOPORT_VM_CACHE:-${XDG_CACHE_HOME:-${home:?no home folder for the VM cache}/.cache}/ioport-vm}"
-}
-
-vm_check_cache() {
-    local cache=$1
-    mkdir -p -m 700 "$cache" 2>/dev/null
-    if [ -L "$cache" ] || [ ! -d "$cache" ] || [ ! -O "$cache" ] ||
-        [ -n "$(find "$cache" -maxdepth 0 -perm /022)" ]; then
-        echo "refusing the VM cache $cache: it must be a folder that only $(id -un) owns and can write to" >&2
-        exit 1
-    fi
-}
-
-# vm_mirror_candidates FILE...: the addresses of the deb entries in apt
-# source files (one-line and deb822 forms), in order, each once.
-vm_mirror_candidates() {
-    cat "$@" 2>/dev/null |
-        awk '/^deb[ \t]/ { sub(/\[[^]]*\][ \t]+/, ""); print $2 }
-             /^Types:/ { deb = ($0 ~ /[ \t]deb([ \t]|$)/) }
-             /^URIs:/ && deb { for (i = 2; i <= NF; i++) print $i }
-             /^[ \t]*$/ { deb = 0 }' | awk '!seen[$0]++'
-}
-
-# vm_is_debian_archive URI: whether URI serves the suite VM_SUITE with a Release file
-# signed by Debian's archive keys. Other repositories (Docker's, Ubuntu's, a
-# vendor's) fail here, whatever their suites are called.
-vm_is_debian_archive() {
-    local release status
-    release=$(mktemp "${TMPDIR:-/tmp}/ioport-release.XXXXXX")
-    /usr/lib/apt/apt-helper download-file "$1/dists/$VM_SUITE/InRelease" "$release" >/dev/null 2>&1 &&
-        gpgv --keyring "$DEBIAN_KEYRING" "$release" >/dev/null 2>&1
-    status=$?
-    rm -f "$release"
-    return $status
-}
-
-# vm_debian_mirror [SOURCE-FILE...]: IOPORT_DEBIAN_MIRROR if set, otherwise
-# the first entry of the apt sources (the machine's own by default) that is
-# a Debian archive.
-vm_debian_mirror() {
-    local uri
-    [ $# -gt 0 ] || set -- /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
-    for uri in ${IOPORT_DEBIAN_MIRROR:-$(vm_mirror_candidates "$@")}; do
-        if vm_is_debian_archive "$uri"; then
-            echo "$uri"
-            return 0
-        fi
-    done
-    local where="none of the machine's apt sources"
-    [ -z "${IOPORT_DEBIAN_MIRROR:-}" ] || where=$IOPORT_DEBIAN_MIRROR
-    echo "no Debian archive found: $where serves $VM_SUITE signed by $DEBIAN_KEYRING;" \
-        "name one in IOPORT_DEBIAN_MIRROR" >&2
-    return 1
-}
-
-# vm_apt DIR COMMAND ARGUMENT...: apt-get or apt-cache on the suite whose
-# configuration is in DIR.
-vm_apt() {
-    local dir=$1 command=$2
-    shift 2
-    "$command" -o Dir::Etc::SourceList="$dir/sources.list" -o Dir::Etc::SourceParts="$dir/none" \
-        -o Dir::Etc::Preferences="$dir/none/preferences" -o Dir::Etc::PreferencesParts="$dir/none" \
-        -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" \
-        -o APT::Architectures::=i386 -o Debug::NoLocking=1 "$@"
-}
-
-# vm_depends DIR PACKAGE PREFIX: the first dependency of PACKAGE whose name
-# starts with PREFIX, without the architecture apt adds to a foreign one
-# (awk reads to the end: no broken pipe).
-vm_depends() {
-    vm_apt "$1" apt-cache depends "$2" | awk -v prefix="$3" \
-        '$1 == "Depends:" && index($2, prefix) == 1 && !found { sub(/:.*/, "", $2); print $2; found = 1 }'
-}
 
 # vm_fetch_suite WORK MIRROR SUITE NAME=ARCH:META... [-- PACKAGE...]:
 # downloads, for each kernel NAME, the versioned kernel package META points
@@ -176,23 +94,6 @@ vm_assets_ready() {
     done
 }
 
-# vm_once READY TEXT MAKE: unless READY CACHE holds, runs MAKE CACHE as a
-# step, under the cache's lock, so that VM tests started together on an
-# empty cache wait for one run of it. MAKE moves its results into place
-# only when they are whole.
-vm_once() {
-    local ready=$1 text=$2 make=$3 cache
-    cache=$(vm_cache_dir)
-    vm_check_cache "$cache"
-    "$ready" "$cache" && return 0
-    exec 9>"$cache/lock"
-    flock 9
-    if ! "$ready" "$cache"; then
-        step "$text (once, into $cache)" "$make" "$cache"
-    fi
-    exec 9>&-
-}
-
 # vm_qemu SECONDS KERNEL INITRD APPEND CONSOLE [QEMU-OPTION...]: boots one of
 # the kernels above, from the cache, with INITRD under full-system QEMU: no
 # display, monitor or reboot, the console (the first serial port) on the
@@ -237,39 +138,4 @@ vm_fetch_all() {
     done
     (cd "$work" && ls debs-*/*.deb) >"$cache/$VM_READY.new" &&
         mv "$cache/$VM_READY.new" "$cache/$VM_READY"
-}
-
-# A real Debian 12 system (systemd, dpkg, debconf, logins) to boot as an
-# initramfs, made once with Debian's own mmdebstrap from the mirror, with
-# i386 as a foreign architecture. autopkgtest is on it, to run the
-# package's tests on the machine itself; piuparts too: the package's install
-# and purge are judged there, in a chroot made from PIUPARTS_BASE (below),
-# never on this host.
-DEBIAN_SYSTEM=debian12-system-4.cpio.gz
-PIUPARTS_BASE=piuparts-base-1.tar.gz
-
-fetch_debian_system() { vm_once vm_system_ready "making a Debian 12 system" vm_make_system; }
-vm_system_ready() { [ -s "$1/$DEBIAN_SYSTEM" ] && [ -s "$1/$PIUPARTS_BASE" ]; }
-
-vm_make_system() {
-    local cache=$1 mirror work
-    mirror=$(vm_debian_mirror) || return 1
-    work=$(mktemp -d "$cache/system.XXXXXX") || return 1
-    # shellcheck disable=SC2064
-    trap "rm -rf '$work'" EXIT
-    mmdebstrap --variant=minbase \
-        --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts,autopkgtest,dpkg-dev,apt-utils \
-        --architectures=amd64,i386 "$VM_SUITE" "$work/root" \
-        "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
-    # piuparts's chroot: the package's dependencies already in, and apt's
-    # only source an empty folder of the chroot's own, as the VM is offline.
-    mmdebstrap --variant=minbase --include=adduser,libcap2-bin --architectures=amd64 \
-        --customize-hook='mkdir "$1/offline" && : >"$1/offline/Packages" &&
-            echo "deb [trusted=yes] file:/offline ./" >"$1/etc/apt/sources.list"' \
-        "$VM_SUITE" "$work/piuparts-base.tar.gz" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
-    (cd "$work/root" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&
-        [ -s "$work/system.cpio.gz" ] || return 1
-    rm -f "$cache"/debian12-system-*.cpio.gz "$cache"/piuparts-base-*.tar.gz
-    mv "$work/piuparts-base.tar.gz" "$cache/$PIUPARTS_BASE" &&
-        mv "$work/system.cpio.gz" "$cache/$DEBIAN_SYSTEM"
 }

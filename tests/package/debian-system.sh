@@ -21,6 +21,7 @@ packages=$(cd "$2" && pwd)
 guest=${3:-$here/debian-system-guest.sh}
 . "$top/scripts/lib/common.sh"
 . "$top/scripts/lib/vm.sh"
+. "$top/scripts/lib/debian-system.sh"
 . "$top/scripts/lib/package.sh"
 fetch_vm_assets
 fetch_debian_system

@@ -1,0 +1,37 @@
+# SPDX-License-Identifier: ISC
+# A real Debian 12 system (systemd, dpkg, debconf, logins) to boot as an
+# initramfs, made once with Debian's own mmdebstrap from the mirror, with
+# i386 as a foreign architecture. autopkgtest is on it, to run the
+# package's tests on the machine itself; piuparts too: the package's install
+# and purge are judged there, in a chroot made from PIUPARTS_BASE (below),
+# never on this host.
+. "$(dirname "${BASH_SOURCE[0]}")/archive.sh"
+
+DEBIAN_SYSTEM=debian12-system-4.cpio.gz
+PIUPARTS_BASE=piuparts-base-1.tar.gz
+
+fetch_debian_system() { vm_once vm_system_ready "making a Debian 12 system" vm_make_system; }
+vm_system_ready() { [ -s "$1/$DEBIAN_SYSTEM" ] && [ -s "$1/$PIUPARTS_BASE" ]; }
+
+vm_make_system() {
+    local cache=$1 mirror work
+    mirror=$(vm_debian_mirror) || return 1
+    work=$(mktemp -d "$cache/system.XXXXXX") || return 1
+    # shellcheck disable=SC2064
+    trap "rm -rf '$work'" EXIT
+    mmdebstrap --variant=minbase \
+        --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts,autopkgtest,dpkg-dev,apt-utils \
+        --architectures=amd64,i386 "$VM_SUITE" "$work/root" \
+        "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
+    # piuparts's chroot: the package's dependencies already in, and apt's
+    # only source an empty folder of the chroot's own, as the VM is offline.
+    mmdebstrap --variant=minbase --include=adduser,libcap2-bin --architectures=amd64 \
+        --customize-hook='mkdir "$1/offline" && : >"$1/offline/Packages" &&
+            echo "deb [trusted=yes] file:/offline ./" >"$1/etc/apt/sources.list"' \
+        "$VM_SUITE" "$work/piuparts-base.tar.gz" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
+    (cd "$work/root" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&
+        [ -s "$work/system.cpio.gz" ] || return 1
+    rm -f "$cache"/debian12-system-*.cpio.gz "$cache"/piuparts-base-*.tar.gz
+    mv "$work/piuparts-base.tar.gz" "$cache/$PIUPARTS_BASE" &&
+        mv "$work/system.cpio.gz" "$cache/$DEBIAN_SYSTEM"
+}
