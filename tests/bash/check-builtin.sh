@@ -202,7 +202,11 @@ status 0" ]'
 # asked for at its end (every request given back in the trace). The sender
 # is this script, outside the trace: a traced sender on a busy processor
 # can wait on strace for longer than the round lasts, behind the shell's
-# stream of stops.
+# stream of stops. A SIGSEGV sent in the instant between the processor's
+# refusal and its delivery merges with the kernel's own (one SIGSEGV is all
+# it keeps pending) and is taken for the refusal, as the kernel leaves no
+# trace of it: a shell still running 3 seconds later is sent another, at
+# most twice. A builtin that lost sent signals would outlive all three.
 for round in 1 2 3 4 5 6 7 8; do
     tracer="strace -f -qq -o $trace -e trace=ioperm -e inject=ioperm:retval=0"
     rm -f "$err.pid"
@@ -210,7 +214,12 @@ for round in 1 2 3 4 5 6 7 8; do
     runner=$!
     await_file "$err.pid"
     sleep "0.$(($$ % 7 + round))"
-    kill -SEGV "$(cat "$err.pid")"
+    for send in 1 2 3; do
+        kill -SEGV "$(cat "$err.pid")" 2>/dev/null
+        for _ in $(seq 30); do kill -0 $runner 2>/dev/null && sleep 0.1; done
+        kill -0 $runner 2>/dev/null || break
+        echo "# round $round: the shell outlived send $send (merged with a refusal?); sending again"
+    done
     wait $runner
     check "kill -SEGV at a random moment, round $round: the shell ends by SIGSEGV, every request given back ($(cat "$err.out"))" \
         '[ "$(cat "$err.out")" = "status 139" ] &&
