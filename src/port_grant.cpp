@@ -33,14 +33,9 @@ void Append(const char* text)
 
 void AppendDecimal(unsigned number)
 {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0 && LineLength < sizeof Line - 1)
-        Line[LineLength++] = digits[--count];
+    char digits[11];
+    digits[DecimalDigits(number, digits)] = '\0';
+    Append(digits);
 }
 
 void WriteLine()

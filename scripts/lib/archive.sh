@@ -89,10 +89,11 @@ vm_depends() {
         '$1 == "Depends:" && index($2, prefix) == 1 && !found { sub(/:.*/, "", $2); print $2; found = 1 }'
 }
 
-# vm_once READY TEXT MAKE: unless READY CACHE holds, runs MAKE CACHE as a
-# step, under the cache's lock, so that VM tests started together on an
-# empty cache wait for one run of it. MAKE moves its results into place
-# only when they are whole.
+# vm_once READY TEXT MAKE: unless READY CACHE holds, runs MAKE CACHE WORK as
+# a step, under the cache's lock, so that VM tests started together on an
+# empty cache wait for one run of it; WORK is a scratch folder in the cache,
+# gone afterwards. MAKE moves its results into place only when they are
+# whole.
 vm_once() {
     local ready=$1 text=$2 make=$3 cache
     cache=$(vm_cache_dir)
@@ -101,7 +102,14 @@ vm_once() {
     exec 9>"$cache/lock"
     flock 9
     if ! "$ready" "$cache"; then
-        step "$text (once, into $cache)" "$make" "$cache"
+        step "$text (once, into $cache)" vm_in_scratch "$make" "$cache"
     fi
     exec 9>&-
+}
+vm_in_scratch() {
+    local work
+    work=$(mktemp -d "$2/$1.XXXXXX") || return 1
+    # shellcheck disable=SC2064
+    trap "rm -rf '$work'" EXIT
+    "$1" "$2" "$work"
 }

@@ -14,11 +14,8 @@ fetch_debian_system() { vm_once vm_system_ready "making a Debian 12 system" vm_m
 vm_system_ready() { [ -s "$1/$DEBIAN_SYSTEM" ] && [ -s "$1/$PIUPARTS_BASE" ]; }
 
 vm_make_system() {
-    local cache=$1 mirror work
+    local cache=$1 work=$2 mirror
     mirror=$(vm_debian_mirror) || return 1
-    work=$(mktemp -d "$cache/system.XXXXXX") || return 1
-    # shellcheck disable=SC2064
-    trap "rm -rf '$work'" EXIT
     mmdebstrap --variant=minbase \
         --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts,autopkgtest,dpkg-dev,apt-utils \
         --architectures=amd64,i386 "$VM_SUITE" "$work/root" \

@@ -38,12 +38,9 @@ fetch_build_chroot() {
 package_chroot_ready() { [ -s "$1/$(package_chroot_name "$PACKAGE_ARCH")" ]; }
 
 package_make_chroot() {
-    local cache=$1 arch=$PACKAGE_ARCH mirror work name architectures=() include=fakeroot
+    local cache=$1 work=$2 arch=$PACKAGE_ARCH mirror name architectures=() include=fakeroot
     name=$(package_chroot_name "$arch")
     mirror=$(vm_debian_mirror) || return 1
-    work=$(mktemp -d "$cache/chroot.XXXXXX") || return 1
-    # shellcheck disable=SC2064
-    trap "rm -rf '$work'" EXIT
     mkdir "$work/deps" && cp -r debian "$work/deps/" || return 1
     if [ "$arch" = i386 ]; then
         architectures=("--architectures=amd64,i386")
@@ -72,11 +69,8 @@ PACKAGE_I386_BASH=bash-1-$VM_SUITE-i386.tar
 fetch_package_trees() { vm_once package_trees_ready "making autopkgtest's testbed and an i386 bash" package_make_trees; }
 package_trees_ready() { [ -s "$1/$PACKAGE_TESTBED" ] && [ -s "$1/$PACKAGE_I386_BASH" ]; }
 package_make_trees() {
-    local cache=$1 mirror work
+    local cache=$1 work=$2 mirror
     mirror=$(vm_debian_mirror) || return 1
-    work=$(mktemp -d "$cache/trees.XXXXXX") || return 1
-    # shellcheck disable=SC2064
-    trap "rm -rf '$work'" EXIT
     set -- "$VM_SUITE" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main"
     mmdebstrap --variant=minbase --include=adduser,libcap2-bin,dpkg-dev,apt-utils \
         --customize-hook=': >"$1/etc/apt/sources.list"' "$1" "$work/$PACKAGE_TESTBED" "$2" &&
@@ -97,10 +91,7 @@ fetch_old_package() {
 }
 package_old_ready() { [ -s "$1/$PACKAGE_OLD" ]; }
 package_make_old() {
-    local cache=$1 work
-    work=$(mktemp -d "$cache/old.XXXXXX") || return 1
-    # shellcheck disable=SC2064
-    trap "rm -rf '$work'" EXIT
+    local cache=$1 work=$2
     git cat-file -e "$PACKAGE_OLD_COMMIT" 2>/dev/null ||
         { echo "this clone lacks commit $PACKAGE_OLD_COMMIT (1.3.0): clone with history" >&2; return 1; }
     git archive --prefix=ioport-byte-1.3.0/ "$PACKAGE_OLD_COMMIT" | tar -x -C "$work" &&

@@ -113,11 +113,8 @@ vm_qemu() {
 fetch_vm_assets() { vm_once vm_assets_ready "fetching Debian's kernels and busybox" vm_fetch_all; }
 
 vm_fetch_all() {
-    local cache=$1 mirror work asset
+    local cache=$1 work=$2 mirror asset
     mirror=$(vm_debian_mirror) || return 1
-    work=$(mktemp -d "$cache/fetch.XXXXXX") || return 1
-    # shellcheck disable=SC2064
-    trap "rm -rf '$work'" EXIT
     chmod 755 "$work" && mkdir "$work/new" || return 1
     local suite
     for suite in $(echo "$VM_KERNEL_LIST" | awk '!seen[$2]++ { print $2 }'); do

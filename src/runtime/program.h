@@ -20,6 +20,10 @@ const unsigned short AccessViolation = 216;
 // exec (AT_SECURE, ...), or 0 if it holds none of that type.
 unsigned long AuxiliaryValue(unsigned long type);
 
+// Writes the decimal digits of `number` at `text`, which has room for ten;
+// gives how many.
+unsigned DecimalDigits(unsigned number, char* text);
+
 // The descriptor of standard error, the only stream any program writes.
 const int StandardError = 2;
 

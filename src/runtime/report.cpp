@@ -49,13 +49,9 @@ void Append(const char* text)
 void AppendDecimal(unsigned number)
 {
     char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        Put(digits[--count]);
+    unsigned count = DecimalDigits(number, digits);
+    for (unsigned i = 0; i < count; ++i)
+        Put(digits[i]);
 }
 
 // An address as upper-case hexadecimal with leading zeros, as many digits as
@@ -109,6 +105,19 @@ __attribute__((noinline)) void AppendCallLines()
 }
 
 } // namespace
+
+unsigned DecimalDigits(unsigned number, char* text)
+{
+    char reversed[10];
+    unsigned count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    for (unsigned i = 0; i < count; ++i)
+        text[i] = reversed[count - 1 - i];
+    return count;
+}
 
 void WriteRunErrorReport()
 {
