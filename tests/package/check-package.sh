@@ -157,7 +157,9 @@ check "its licence is marked as the licence" \
     'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package-$version/LICENSE"'
 rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf)
 check "its sysusers.d file makes the group ioport" 'grep -qx "g ioport -" "$scratch/usr/lib/sysusers.d/$package.conf"'
-check "its lock folder is the group's" 'grep -qx "d /run/lock/ioport 2775 root ioport -" "$scratch/usr/lib/tmpfiles.d/$package.conf"'
+check "its lock folder is the group's, as the Debian package's tmpfiles.d line says" \
+    'grep -qx "d /run/lock/ioport 2775 root ioport -" "$scratch/usr/lib/tmpfiles.d/$package.conf" &&
+     [ "$(grep -v "^#" "$scratch/usr/lib/tmpfiles.d/$package.conf")" = "$(grep -v "^#" "$top/debian/$package.tmpfiles")" ]'
 check "its changelog is the recipe's own, newest entry this version" \
     'rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p | grep -q "^\* .* ioport developers <ioport@example.org> - $version-1$"'
 judge "rpmlint on the recipe and the RPM, less the findings it lists with their reasons" \
