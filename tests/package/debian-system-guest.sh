@@ -47,7 +47,7 @@ deb=$(ls /test/ioport-byte_*_amd64.deb) builtin_deb=$(ls /test/ioport-byte-built
 newer="/test/new/ioport-byte_99.0.0_amd64.deb /test/new/ioport-byte-builtin_99.0.0_amd64.deb"
 export DEBIAN_FRONTEND=noninteractive
 
-plan 68
+plan 69
 useradd --create-home member && useradd --create-home other
 # This version in an archive of its own, as a user's apt would offer it.
 # Only its list is fetched: the machine is offline.
@@ -272,6 +272,13 @@ for gid in 2000 1999; do
     groupdel ioport
 done
 cp /tmp/login.defs /etc/login.defs
+
+# A fresh install with the answer given beforehand: yes.
+echo "ioport-byte ioport-byte/group-access boolean true" | debconf-set-selections
+check "a fresh install with the answer yes: the program the group's, with the default port list" \
+    'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] &&
+     [ "$(caps)" = "cap_sys_rawio=ep" ] && cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports'
+apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 
 # Upgrades from 1.3.0, whose ioport-byte held the builtin, through apt and
 # the archive above, with each answer: the builtin comes with its own
