@@ -7,24 +7,24 @@
 VM_PACKAGES="qemu-system-x86 cpio gzip util-linux debian-archive-keyring gpgv mmdebstrap"
 
 # The kernels, the one list of them: name, Debian suite, architecture,
-# kernel package, what it is. A name is the architecture and the suite
-# (amd64 and i386 alone: Debian 12), with -rt for the PREEMPT_RT flavour.
-# Busybox comes from Debian 12. Everything in the cache is of one
-# generation: a new list means a new VM_READY.
+# kernel package, what it is. A name is the Debian release and the kernel's
+# flavour, as the VM tests are named after it (vm.NAME.BUILD). Busybox
+# comes from Debian 12. Everything in the cache is of one generation: a new
+# list means a new VM_READY.
 VM_KERNEL_LIST="\
-i386        bookworm  i386   linux-image-686         Debian 12, 686
-amd64       bookworm  amd64  linux-image-amd64       Debian 12
-i386-rt     bookworm  i386   linux-image-rt-686-pae  Debian 12, PREEMPT_RT 686-pae
-amd64-13    trixie    amd64  linux-image-amd64       Debian 13
-amd64-13-rt trixie    amd64  linux-image-rt-amd64    Debian 13, PREEMPT_RT
-i386-11     bullseye  i386   linux-image-686         Debian 11, 686 (non-PAE)
-amd64-sid   sid       amd64  linux-image-amd64       Debian unstable"
+debian12-686        bookworm  i386   linux-image-686         Debian 12, 686
+debian12-amd64      bookworm  amd64  linux-image-amd64       Debian 12
+debian12-rt-686-pae bookworm  i386   linux-image-rt-686-pae  Debian 12, PREEMPT_RT 686-pae
+debian13-amd64      trixie    amd64  linux-image-amd64       Debian 13
+debian13-rt-amd64   trixie    amd64  linux-image-rt-amd64    Debian 13, PREEMPT_RT
+debian11-686        bullseye  i386   linux-image-686         Debian 11, 686 (non-PAE)
+debian-sid-amd64    sid       amd64  linux-image-amd64       Debian unstable"
 VM_KERNELS=$(echo "$VM_KERNEL_LIST" | awk '{ printf "%s%s", sep, $1; sep = " " }')
 # vm_arch KERNEL: its architecture (i386 or amd64) from the list; fails for
 # a name the list does not hold.
 vm_arch() { echo "$VM_KERNEL_LIST" | awk -v kernel="$1" '$1 == kernel { print $3; found = 1 } END { exit !found }'; }
 VM_ASSETS="$(for k in $VM_KERNELS; do printf 'vmlinuz-%s ' "$k"; done)busybox-i386 busybox-amd64"
-VM_READY=ready-3
+VM_READY=ready-4
 
 # vm_fetch_suite WORK MIRROR SUITE NAME=ARCH:META... [-- PACKAGE...]:
 # downloads, for each kernel NAME, the versioned kernel package META points

@@ -69,7 +69,7 @@ ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
 (cd "$extra" && find . | sort | cpio -o -H newc -R 0:0 --quiet | gzip -1) >"$scratch/extra.cpio.gz"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
-vm_qemu 600 amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/console" \
+vm_qemu 600 debian12-amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/console" \
     -machine pc -m 1536M -trace enable=memory_region_ops_write -D "$scratch/trace" \
     -serial "file:$scratch/results" -parallel "file:$scratch/printer" || exit 1
 

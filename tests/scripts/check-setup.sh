@@ -33,7 +33,7 @@ check "and names the step and a log that is kept" \
 for case in \
     "mirror:vm_debian_mirror() { return 1; }" \
     "suite:vm_debian_mirror() { echo file:///nowhere; }; vm_fetch_suite() { false; true; }" \
-    "asset:vm_debian_mirror() { echo file:///nowhere; }; vm_fetch_suite() { touch \"\$1/new/vmlinuz-i386\"; }; vm_unpack() { echo x >\"\$2\"; }"; do
+    "asset:vm_debian_mirror() { echo file:///nowhere; }; vm_fetch_suite() { touch \"\$1/new/vmlinuz-debian12-686\"; }; vm_unpack() { echo x >\"\$2\"; }"; do
     rm -rf "$scratch/cache"
     lib "${case#*:}; fetch_vm_assets" >"$scratch/out" 2>&1
     status=$?
