@@ -50,7 +50,7 @@ int Main(int argumentCount, char** arguments)
     // The probe is a question: a port the list leaves out is answered 1
     // without a word.
     if (argumentCount < 1)
-        return MayAskForPorts(ProbeFirstPort, ProbePortCount, false) &&
+        return (!PortListMayBind() || ListAllowsPorts(ProbeFirstPort, ProbePortCount, false)) &&
                        RequestPortAccess(ProbeFirstPort, ProbePortCount) == 0
                    ? 0
                    : 1;
@@ -65,13 +65,14 @@ int Main(int argumentCount, char** arguments)
 
     // A process the list may bind has its byte judged before the list is read,
     // so that a bad argument is named as such, whatever the list says.
-    if (argumentCount >= 2 && PortListMayBind())
+    const bool mayBind = PortListMayBind();
+    if (argumentCount >= 2 && mayBind)
         ByteValue = ReadByteArgument(arguments[1]);
 
     // A refusal is not examined here, whether the kernel's or the list's: the
     // port instruction that follows faults, and the run-time error report
     // tells the user.
-    if (MayAskForPorts(PortNumber, 1, true))
+    if (!mayBind || ListAllowsPorts(PortNumber, 1, true))
         RequestPortAccess(PortNumber, 1);
 
     if (argumentCount < 2)

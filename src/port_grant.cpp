@@ -105,10 +105,8 @@ bool PortListMayBind()
     return AuxiliaryValue(AT_SECURE) != 0;
 }
 
-bool MayAskForPorts(int first, int count, bool say)
+bool ListAllowsPorts(int first, int count, bool say)
 {
-    if (!PortListMayBind())
-        return true;
     // The list first: a member's call that it allows, the common one, then
     // needs no more. Whether the process held the capability before only
     // matters when the list refuses.

@@ -6,10 +6,11 @@
 // raised its privileges. Costs no system call.
 bool PortListMayBind();
 
-// Whether the process may ask for the `count` ports from `first`. A process
-// that got its access from this program's own file capability (a member of
-// the access group) may ask only for ports the administrator's list names;
-// root, and a process that held CAP_SYS_RAWIO before, may ask for any.
-// A refusal by a list that cannot be read, or has a bad line, always writes
-// its one line; with `say` set, a port the list leaves out does too.
-bool MayAskForPorts(int first, int count, bool say);
+// Whether a process the list may bind may ask for the `count` ports from
+// `first`. A process that got its access from this program's own file
+// capability (a member of the access group) may ask only for ports the
+// administrator's list names; one that held CAP_SYS_RAWIO before may ask
+// for any. A refusal by a list that cannot be read, or has a bad line,
+// always writes its one line; with `say` set, a port the list leaves out
+// does too.
+bool ListAllowsPorts(int first, int count, bool say);

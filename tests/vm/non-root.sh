@@ -26,6 +26,8 @@ as_service() { with_capability 1000 50 "$@"; }
 list=/usr/local/etc/ioport/ports
 mkdir -p /usr/local/bin "${list%/*}"
 mount -t tmpfs -o mode=755 tmpfs /usr/local/bin
+# default_list: the default port list in place, a new file (root's, 0644).
+default_list() { rm -f "$list" && cp /usr/local/share/ioport-byte/ports "$list"; }
 # expect_refused NAME LINE: the last run wrote LINE, then the report of
 # run-time error 216. The member holds the capability, so a request for the
 # port would have been granted: the refusal shows that none was made.
@@ -47,7 +49,7 @@ for dir in /bin /second; do
     cp "$tool" "$plain" # a copy has no capability
     chgrp ioport "$plain"
     chmod 0750 "$plain"
-    rm -f "$list" && cp /usr/local/share/ioport-byte/ports "$list"
+    default_list
     who="$dir/ioport, set up for group ioport"
     run ioport 112 72 && run ioport 113 19; expect "$who: root writes CMOS cell 72" 0
     run as_user "$tool";        expect "$who: a member's probe is granted" 0
@@ -71,7 +73,7 @@ for dir in /bin /second; do
         "with a bad line|echo 890-888 >>$list|$(($(wc -l </usr/local/share/ioport-byte/ports) + 2)): range reversed (FIRST above LAST)" \
         "missing|rm $list|does not exist"; do
         name=${case%%|*} rest=${case#*|}
-        rm -f "$list" && cp /usr/local/share/ioport-byte/ports "$list" && echo "112-113 # CMOS" >>"$list"
+        default_list && echo "112-113 # CMOS" >>"$list"
         eval "${rest%%|*}"
         why=${rest#*|}
         case $why in [0-9]*) line="ioport: $list:$why; no port is granted" ;;
@@ -84,7 +86,7 @@ for dir in /bin /second; do
         run as_service "$plain" 888 6 && run as_service "$plain" 888
         expect "$who: with the copy without the file capability too" 6
     done
-    rm -f "$list" && cp /usr/local/share/ioport-byte/ports "$list"
+    default_list
     run as_other "$tool" 888 5
     [ "$status" -ne 0 ] && grep -q 'Permission denied' /tmp/err &&
         ok "$who: anyone else cannot run it (status $status, $(cat /tmp/err))" ||
