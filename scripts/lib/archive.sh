@@ -89,6 +89,26 @@ vm_depends() {
         '$1 == "Depends:" && index($2, prefix) == 1 && !found { sub(/:.*/, "", $2); print $2; found = 1 }'
 }
 
+# vm_holds TREE PATH...: whether TREE, a folder or a tarball just made,
+# holds every PATH; names the first it lacks. mmdebstrap succeeds, leaving
+# a small tree, even where its apt installed nothing: what a tree is for is
+# checked before it is cached as made.
+vm_holds() {
+    local tree=$1 list path
+    shift
+    if [ -d "$tree" ]; then
+        list=$(cd "$tree" && find . -path ./proc -prune -o -print)
+    else
+        list=$(tar -tf "$tree") || return 1
+    fi
+    for path in "$@"; do
+        if ! grep -qxF "./$path" <<<"$list"; then
+            echo "made $(basename "$tree") without $path (did apt install anything?): not kept" >&2
+            return 1
+        fi
+    done
+}
+
 # vm_once READY TEXT MAKE: unless READY CACHE holds, runs MAKE CACHE WORK as
 # a step, under the cache's lock, so that VM tests started together on an
 # empty cache wait for one run of it; WORK is a scratch folder in the cache,

@@ -18,15 +18,19 @@ vm_make_system() {
     mirror=$(vm_debian_mirror) || return 1
     mmdebstrap --variant=minbase \
         --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts,autopkgtest,dpkg-dev,apt-utils \
-        --architectures=amd64,i386 "$VM_SUITE" "$work/root" \
-        "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
+        --architectures=amd64,i386 "$VM_SUITE" "$work/system" \
+        "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" &&
+        vm_holds "$work/system" usr/lib/systemd/systemd usr/bin/dpkg usr/sbin/addgroup usr/sbin/setcap \
+            usr/bin/autopkgtest usr/sbin/piuparts || return 1
     # piuparts's chroot: the package's dependencies already in, and apt's
     # only source an empty folder of the chroot's own, as the VM is offline.
     mmdebstrap --variant=minbase --include=adduser,libcap2-bin --architectures=amd64 \
         --customize-hook='mkdir "$1/offline" && : >"$1/offline/Packages" &&
             echo "deb [trusted=yes] file:/offline ./" >"$1/etc/apt/sources.list"' \
-        "$VM_SUITE" "$work/piuparts-base.tar.gz" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
-    (cd "$work/root" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&
+        "$VM_SUITE" "$work/piuparts-base.tar.gz" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" &&
+        vm_holds "$work/piuparts-base.tar.gz" usr/bin/dpkg usr/sbin/addgroup usr/sbin/setcap offline/Packages ||
+        return 1
+    (cd "$work/system" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&
         [ -s "$work/system.cpio.gz" ] || return 1
     rm -f "$cache"/debian12-system-*.cpio.gz "$cache"/piuparts-base-*.tar.gz
     mv "$work/piuparts-base.tar.gz" "$cache/$PIUPARTS_BASE" &&

@@ -39,22 +39,28 @@ package_chroot_ready() { [ -s "$1/$(package_chroot_name "$PACKAGE_ARCH")" ]; }
 
 package_make_chroot() {
     local cache=$1 work=$2 arch=$PACKAGE_ARCH mirror name architectures=() include=fakeroot
+    # What the builds need, a file of each kind: dpkg's tools, the build
+    # dependencies (bash's headers), and the architecture's own.
+    local needs=(usr/bin/dpkg-buildpackage usr/bin/fakeroot usr/bin/cmake usr/include/bash/builtins.h)
     name=$(package_chroot_name "$arch")
     mirror=$(vm_debian_mirror) || return 1
     mkdir "$work/deps" && cp -r debian "$work/deps/" || return 1
     if [ "$arch" = i386 ]; then
         architectures=("--architectures=amd64,i386")
         include=$include,crossbuild-essential-i386,libc6-dev:i386,libstdc++-12-dev:i386
+        needs+=(usr/bin/i686-linux-gnu-g++ usr/lib/i386-linux-gnu/libc.so.6)
         set -- -a i386 -P nocheck
     else
         include=$include,disorderfs,faketime,locales-all,sudo
+        needs+=(usr/bin/g++ usr/bin/disorderfs usr/bin/faketime usr/bin/sudo)
         set --
     fi
     mmdebstrap --variant=buildd "${architectures[@]}" --include=$include \
         --customize-hook="copy-in $work/deps /tmp" \
         --customize-hook="chroot \"\$1\" apt-get build-dep -y $* /tmp/deps" \
         --customize-hook='rm -rf "$1/tmp/deps"' \
-        "$VM_SUITE" "$work/$name" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" || return 1
+        "$VM_SUITE" "$work/$name" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" &&
+        vm_holds "$work/$name" "${needs[@]}" || return 1
     rm -f "$cache"/*-"$VM_SUITE"-"$arch"-*.tar
     mv "$work/$name" "$cache/$name"
 }
@@ -74,7 +80,9 @@ package_make_trees() {
     set -- "$VM_SUITE" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main"
     mmdebstrap --variant=minbase --include=adduser,libcap2-bin,dpkg-dev,apt-utils \
         --customize-hook=': >"$1/etc/apt/sources.list"' "$1" "$work/$PACKAGE_TESTBED" "$2" &&
-        mmdebstrap --variant=extract --architectures=i386 --include=bash,libc6,libtinfo6 "$1" "$work/$PACKAGE_I386_BASH" "$2" ||
+        mmdebstrap --variant=extract --architectures=i386 --include=bash,libc6,libtinfo6 "$1" "$work/$PACKAGE_I386_BASH" "$2" &&
+        vm_holds "$work/$PACKAGE_TESTBED" usr/bin/dpkg usr/bin/dpkg-source usr/sbin/addgroup usr/sbin/setcap &&
+        vm_holds "$work/$PACKAGE_I386_BASH" bin/bash lib/i386-linux-gnu/libc.so.6 lib/i386-linux-gnu/libtinfo.so.6 ||
         return 1
     rm -f "$cache"/autopkgtest-*-"$VM_SUITE"-amd64.tar "$cache"/bash-*-"$VM_SUITE"-i386.tar
     mv "$work/$PACKAGE_TESTBED" "$work/$PACKAGE_I386_BASH" "$cache/"

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: ISC
 # The set-up scripts fail loudly: a failing step ends the command non-zero,
 # names itself and keeps its log, and leaves no ready marker behind; the VM
-# tests are never mistaken for absent; the mirror is a Debian archive or
-# nothing. Runs the scripts' own functions with stand-ins for the network.
+# tests are never mistaken for absent; a tree made without what it is for
+# is never cached; the mirror is a Debian archive or nothing. Runs the scripts' own functions with stand-ins for the network.
 # Usage: check-setup.sh SOURCE-DIR
 set -uo pipefail
 top=$(cd "$1" && pwd)
@@ -46,6 +46,27 @@ mkdir -p "$scratch/cache" && chmod 700 "$scratch/cache"
 lib 'touch "$IOPORT_VM_CACHE/$VM_READY"; for a in $VM_ASSETS; do echo x >"$IOPORT_VM_CACHE/$a"; done
      rm "$IOPORT_VM_CACHE/busybox-amd64"; vm_assets_ready "$IOPORT_VM_CACHE"'
 check "a ready marker with an asset missing is not taken as ready" '[ $? = 1 ]'
+
+# Trees made by an mmdebstrap whose apt installed nothing (a stand-in that
+# succeeds, leaving a tree or tarball of /etc alone): each is refused with
+# the file it lacks, and nothing is cached.
+for case in "fetch_debian_system:system" "fetch_build_chroot amd64:sbuild-" \
+    "fetch_build_chroot i386:sbuild-" "fetch_package_trees:autopkgtest-"; do
+    rm -rf "$scratch/cache"
+    lib ". '$top/scripts/lib/debian-system.sh'; . '$top/scripts/lib/package.sh'; cd '$top'
+         vm_debian_mirror() { echo file:///nowhere; }
+         mmdebstrap() {
+             local target=\${*: -2:1}
+             mkdir -p \"\$TMPDIR/empty/etc\"
+             case \$target in *.tar*) tar -C \"\$TMPDIR/empty\" -czf \"\$target\" . ;; *) mkdir -p \"\$target/etc\" ;; esac
+         }
+         ${case%%:*}" >"$scratch/out" 2>&1
+    status=$?
+    check "${case%%:*} from an apt that installed nothing ends with status 1" '[ $status = 1 ]'
+    check "and names what ${case#*:}... lacks, and caches nothing" \
+        'grep -q "made ${case#*:}.* without usr/.* (did apt install anything?): not kept" "$scratch/out" &&
+         [ -z "$(ls "$scratch/cache" | grep -v "^lock$")" ]'
+done
 
 # ctest's list is read whole: every one of 30 asks finds the VM tests.
 misses=$(lib "cd '$top'; for i in \$(seq 30); do selects_tests -L vm || echo miss; done" 2>&1)
