@@ -73,7 +73,7 @@ check "holds the compressed man page, copyright, changelog and examples" \
     'for f in man/man1/ioport.1.gz doc/$package/copyright doc/$package/changelog.gz doc/$package/examples/lpt-print; do
          echo "$contents" | grep -q " ./usr/share/$f\$" || exit 1; done'
 check "its lock folder, the group's, from /usr/lib/tmpfiles.d; no builtin" \
-    'grep -qx "d /run/lock/ioport 2775 root ioport -" "$scratch/deb/usr/lib/tmpfiles.d/$package.conf" &&
+    '[ "$(grep -v "^#" "$scratch/deb/usr/lib/tmpfiles.d/$package.conf")" = "$(grep -v "^#" "$top/debian/$package.tmpfiles")" ] &&
      [ ! -e "$scratch/deb/usr/lib/bash" ]'
 check "its copyright names the ISC licence" 'grep -q "^License: ISC$" "$scratch/deb/usr/share/doc/$package/copyright"'
 check "the executable is $class" 'readelf -h "$scratch/deb/usr/bin/ioport" | grep -q "Class: *$class"'
@@ -112,11 +112,6 @@ judge "lintian -I --pedantic -E on the packages, their debug symbols and the .ch
     lintian_pedantic "$deb" "$builtin_deb" "$dbgsym" "$builtin_dbgsym" "$changes"
 if [ "$deb_arch" = amd64 ]; then
     judge "lintian -I --pedantic -E on the source package" lintian_pedantic "$dir/${package}_$version.dsc"
-    check "debian/changelog, the RPM recipe (Version and newest entry) and README name this version" \
-        '[ "$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)" = "$version" ] &&
-         [ "$(sed -n "s/^Version: *//p" "$top/packaging/rpm/$package.spec")" = "$version" ] &&
-         sed -n "/^%changelog/,\$p" "$top/packaging/rpm/$package.spec" | grep -m1 "^\* " | grep -q " - $version-1$" &&
-         [ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/README.md" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
     check "the source package builds both architectures and needs no root" \
         'grep -qx "Architecture: amd64 i386" "$dir/${package}_$version.dsc" && [ "$(grep -c "Rules-Requires-Root: no" "$top/debian/control")" = 1 ]'
     # The test any testbed runs, in a container (the others need a machine:
@@ -156,10 +151,10 @@ check "its port list is a config file an upgrade never replaces" \
 check "its licence is marked as the licence" \
     'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package-$version/LICENSE"'
 rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf)
-check "its sysusers.d file makes the group ioport" 'grep -qx "g ioport -" "$scratch/usr/lib/sysusers.d/$package.conf"'
+check "its sysusers.d file is the recipe's, making the group" \
+    'cmp -s "$scratch/usr/lib/sysusers.d/$package.conf" "$top/packaging/rpm/$package.sysusers"'
 check "its lock folder is the group's, as the Debian package's tmpfiles.d line says" \
-    'grep -qx "d /run/lock/ioport 2775 root ioport -" "$scratch/usr/lib/tmpfiles.d/$package.conf" &&
-     [ "$(grep -v "^#" "$scratch/usr/lib/tmpfiles.d/$package.conf")" = "$(grep -v "^#" "$top/debian/$package.tmpfiles")" ]'
+    '[ "$(grep -v "^#" "$scratch/usr/lib/tmpfiles.d/$package.conf")" = "$(grep -v "^#" "$top/debian/$package.tmpfiles")" ]'
 check "its changelog is the recipe's own, newest entry this version" \
     'rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p | grep -q "^\* .* ioport developers <ioport@example.org> - $version-1$"'
 judge "rpmlint on the recipe and the RPM, less the findings it lists with their reasons" \

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
+# Facts the packages, the install and the examples share, each with one
+# home, checked wherever a file that cannot read its home writes it again:
+# the version (CMakeLists.txt), the access group's name (debian/postinst,
+# which makes it) and the examples' lock folder (examples/shared.sh, whose
+# lock() uses it). Needs no package built.
+# Usage: check-facts.sh SOURCE-DIR
+top=$(cd "$1" && pwd)
+. "$(dirname "$0")/../lib/tap.sh"
+. "$top/scripts/lib/package.sh"
+package=ioport-byte
+version=$(package_version "$top")
+group=$(sed -n 's/^group=//p' "$top/debian/postinst")
+folder=$(sed -n 's/^lock_folder=//p' "$top/examples/shared.sh")
+check "the version, the group and the lock folder are read from their homes ($version, $group, $folder)" \
+    '[ -n "$version" ] && [ -n "$group" ] && [ -n "$folder" ]'
+
+spec=$top/packaging/rpm/$package.spec
+check "debian/changelog names the version" \
+    '[ "$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)" = "$version" ]'
+check "the RPM recipe's Version and its newest changelog entry name it" \
+    '[ "$(sed -n "s/^Version: *//p" "$spec")" = "$version" ] &&
+     sed -n "/^%changelog/,\$p" "$spec" | grep -m1 "^\* " | grep -q " - $version-1$"'
+check "README's file names carry it" \
+    '[ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/README.md" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
+
+# The group: made by the RPM's sysusers.d file, named by its recipe, owner
+# of the lock folder in both packages' tmpfiles.d lines, and the folder
+# written as the install from source writes it.
+line="d $folder 2775 root $group -"
+check "the RPM's sysusers.d file makes the group" \
+    '[ "$(grep -v "^#" "$top/packaging/rpm/$package.sysusers")" = "g $group -" ]'
+check "the RPM recipe names it once, as access_group" \
+    'grep -qx "%global access_group $group" "$spec" && ! grep -q "root,$group)" "$spec"'
+for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
+    check "$file's one line is \"$line\"" '[ "$(grep -v "^#" "$top/$file")" = "$line" ]'
+done
+check "the install from source makes the same folder" \
+    'grep -qx " *set(lock_folder $folder)" "$top/cmake/install.cmake"'
+
+# Every other lock folder that a script, a test or a document names is this
+# one. debian/postinst is left out: its one is the line 1.3.0 wrote into
+# /etc, which is history and does not move with the folder.
+others=$(cd "$top" && grep -rhoE --exclude=postinst '/run/lock/[A-Za-z0-9_.-]+' \
+    README.md man docs cmake debian packaging scripts examples tests | sort -u)
+check "every lock folder named elsewhere is $folder (found: ${others//$'\n'/ })" '[ "$others" = "$folder" ]'
+finish
