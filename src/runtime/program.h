@@ -13,8 +13,10 @@ int Main(int argumentCount, char** arguments);
 [[noreturn]] void EndProcess(int status);
 
 // The run-time error, and so the status, of a processor fault such as a
-// refused port instruction; the bash builtin answers a refusal with it too.
-const unsigned short AccessViolation = 216;
+// refused port instruction; the bash builtin answers a refusal with it too,
+// and its help text is made from the macro.
+#define IOPORT_ACCESS_VIOLATION 216
+const unsigned short AccessViolation = IOPORT_ACCESS_VIOLATION;
 
 // The value of an entry of the auxiliary vector the kernel handed over at
 // exec (AT_SECURE, ...), or 0 if it holds none of that type.
