@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
 # The set-up scripts fail loudly: a failing step ends the command non-zero,
-# names itself and keeps its log, and leaves no ready marker behind; the VM
-# tests are never mistaken for absent; a tree made without what it is for
-# is never cached; the mirror is a Debian archive or nothing. Runs the scripts' own functions with stand-ins for the network.
+# names itself and keeps its log, and leaves no ready marker behind; another
+# apt is waited for; the VM tests are never mistaken for absent; a tree made
+# without what it is for is never cached; the mirror is a Debian archive or
+# nothing. Runs the scripts' own functions with stand-ins for the network.
 # Usage: check-setup.sh SOURCE-DIR
 set -uo pipefail
 top=$(cd "$1" && pwd)
@@ -67,6 +68,18 @@ for case in "fetch_debian_system:system" "fetch_build_chroot amd64:sbuild-" \
         'grep -q "made ${case#*:}.* without usr/.* (did apt install anything?): not kept" "$scratch/out" &&
          [ -z "$(ls "$scratch/cache" | grep -v "^lock$")" ]'
 done
+
+# Another apt or dpkg holding the package system (stand-ins for apt-get,
+# lslocks and sleep): update, which does not wait for the lists' lock, is
+# tried again while a lock is held, and the install waits through apt's own
+# timeout; with no lock held, a failing update fails at once.
+got=$(lib 'tries=0; sleep() { :; }; lslocks() { echo /var/lib/apt/lists/lock; }
+           apt-get() { if [ "$1" = update ]; then tries=$((tries + 1)); [ $tries -ge 3 ]; else echo "$tries: $*"; fi; }
+           apt_install cpio' 2>&1)
+check "update tried again while another apt holds its lock, then the install waits for dpkg's" \
+    '[ "$got" = "3: -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends cpio" ]'
+lib 'sleep() { :; }; lslocks() { :; }; apt-get() { [ "$1" != update ]; }; apt_install cpio' >/dev/null 2>&1
+check "an update that fails with no lock held fails the install at once" '[ $? = 1 ]'
 
 # ctest's list is read whole: every one of 30 asks finds the VM tests.
 misses=$(lib "cd '$top'; for i in \$(seq 30); do selects_tests -L vm || echo miss; done" 2>&1)
