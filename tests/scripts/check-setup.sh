@@ -29,19 +29,26 @@ check "and goes no further, in the step or after it" '[ ! -e "$scratch/tmp/reach
 check "and names the step and a log that is kept" \
     'grep -q "^a step that fails midway \.\.\. failed" "$scratch/out" && [ -f "$log" ]'
 
+# makes_nothing WHAT COMMANDS SAYS: with an empty cache, the commands
+# (stand-ins, then a fetch) end with status 1, say SAYS (a pattern), and
+# leave nothing in the cache but its lock: no ready marker, nothing made.
+makes_nothing() {
+    says=$3
+    rm -rf "$scratch/cache"
+    lib "$2" >"$scratch/out" 2>&1
+    status=$?
+    check "$1 ends with status 1" '[ $status = 1 ]'
+    check "and says so, and caches nothing" \
+        'grep -q "$says" "$scratch/out" && [ -z "$(ls "$scratch/cache" | grep -v "^lock$")" ]'
+}
+
 # The fetch, with each of its stages failing in turn (stand-ins replace the
-# functions that reach the mirror): no ready marker, no asset, status 1.
+# functions that reach the mirror).
 for case in \
     "mirror:vm_debian_mirror() { return 1; }" \
     "suite:vm_debian_mirror() { echo file:///nowhere; }; vm_fetch_suite() { false; true; }" \
     "asset:vm_debian_mirror() { echo file:///nowhere; }; vm_fetch_suite() { touch \"\$1/new/vmlinuz-debian12-686\"; }; vm_unpack() { echo x >\"\$2\"; }"; do
-    rm -rf "$scratch/cache"
-    lib "${case#*:}; fetch_vm_assets" >"$scratch/out" 2>&1
-    status=$?
-    check "fetch failing at the ${case%%:*} stage ends with status 1" '[ $status = 1 ]'
-    check "and says it failed, and leaves no ready marker and no asset" \
-        'grep -q "fetching .* failed; the full log is" "$scratch/out" &&
-         [ -z "$(ls "$scratch/cache" | grep -v "^lock$")" ]'
+    makes_nothing "fetch failing at the ${case%%:*} stage" "${case#*:}; fetch_vm_assets" "fetching .* failed; the full log is"
 done
 mkdir -p "$scratch/cache" && chmod 700 "$scratch/cache"
 lib 'touch "$IOPORT_VM_CACHE/$VM_READY"; for a in $VM_ASSETS; do echo x >"$IOPORT_VM_CACHE/$a"; done
@@ -50,23 +57,18 @@ check "a ready marker with an asset missing is not taken as ready" '[ $? = 1 ]'
 
 # Trees made by an mmdebstrap whose apt installed nothing (a stand-in that
 # succeeds, leaving a tree or tarball of /etc alone): each is refused with
-# the file it lacks, and nothing is cached.
+# the file it lacks.
 for case in "fetch_debian_system:system" "fetch_build_chroot amd64:sbuild-" \
     "fetch_build_chroot i386:sbuild-" "fetch_package_trees:autopkgtest-"; do
-    rm -rf "$scratch/cache"
-    lib ". '$top/scripts/lib/debian-system.sh'; . '$top/scripts/lib/package.sh'; cd '$top'
+    makes_nothing "${case%%:*} from an apt that installed nothing" \
+        ". '$top/scripts/lib/debian-system.sh'; . '$top/scripts/lib/package.sh'; cd '$top'
          vm_debian_mirror() { echo file:///nowhere; }
          mmdebstrap() {
              local target=\${*: -2:1}
              mkdir -p \"\$TMPDIR/empty/etc\"
              case \$target in *.tar*) tar -C \"\$TMPDIR/empty\" -czf \"\$target\" . ;; *) mkdir -p \"\$target/etc\" ;; esac
          }
-         ${case%%:*}" >"$scratch/out" 2>&1
-    status=$?
-    check "${case%%:*} from an apt that installed nothing ends with status 1" '[ $status = 1 ]'
-    check "and names what ${case#*:}... lacks, and caches nothing" \
-        'grep -q "made ${case#*:}.* without usr/.* (did apt install anything?): not kept" "$scratch/out" &&
-         [ -z "$(ls "$scratch/cache" | grep -v "^lock$")" ]'
+         ${case%%:*}" "made ${case#*:}.* without usr/.* (did apt install anything?): not kept"
 done
 
 # Another apt or dpkg holding the package system (stand-ins for apt-get,
