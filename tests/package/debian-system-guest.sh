@@ -347,7 +347,8 @@ check "and the packages purge after it" 'apt-get purge -y ioport-byte ioport-byt
 # piuparts: install and purge in a chroot of its own (the package's
 # dependencies already in it, apt offline), nothing left behind. Its
 # scripts answer the question before the install and check after it that
-# the answer took effect.
+# the answer took effect. Its chroot is of this system's release.
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 for answer in false true; do
     scripts=/tmp/piuparts-$answer
     mkdir -p "$scripts"
@@ -362,7 +363,7 @@ state="\$(stat -c '%U:%G %a' /usr/bin/ioport) \$(getcap /usr/bin/ioport | sed 's
 [ "\$state" = "$expected" ] || { echo "ioport is \$state, not $expected"; exit 1; }
 EOF
     chmod +x "$scripts"/*
-    piuparts --basetgz /test/piuparts-base.tar.gz --keep-sources-list --no-eatmydata -d bookworm \
+    piuparts --basetgz /test/piuparts-base.tar.gz --keep-sources-list --no-eatmydata -d "$suite" \
         --scriptsdir "$scripts" -l "/tmp/piuparts-$answer.log" "$deb" "$builtin_deb" >/dev/null 2>&1
     status=$?
     [ $status = 0 ] || tail -25 "/tmp/piuparts-$answer.log" | sed 's/^/# /'

@@ -90,30 +90,31 @@ check "and a label with no test selects none" "! lib \"cd '$top'; selects_tests 
 
 # The mirror: a repository of another vendor listed first (its suite has no
 # dash either) is passed over for the one whose Release Debian signed.
-release=$(ls /var/lib/apt/lists/*_dists_bookworm_InRelease 2>/dev/null | head -1)
-mkdir -p "$scratch/vendor/dists/bookworm" "$scratch/debian/dists/bookworm"
-echo "Origin: Vendor" >"$scratch/vendor/dists/bookworm/InRelease"
+suite=$(lib 'echo "$VM_SUITE"')
+release=$(ls /var/lib/apt/lists/*_dists_"$suite"_InRelease 2>/dev/null | head -1)
+mkdir -p "$scratch/vendor/dists/$suite" "$scratch/debian/dists/$suite"
+echo "Origin: Vendor" >"$scratch/vendor/dists/$suite/InRelease"
 cat >"$scratch/sources" <<SOURCES
 Types: deb
 URIs: file://$scratch/vendor
 Suites: nodistro
 Components: main
 
-deb [signed-by=/dev/null] file://$scratch/vendor bookworm main
-deb file://$scratch/debian bookworm main
+deb [signed-by=/dev/null] file://$scratch/vendor $suite main
+deb file://$scratch/debian $suite main
 SOURCES
 got=$(lib "vm_mirror_candidates '$scratch/sources'" 2>&1 | tr '\n' ' ')
 check "every deb entry is a candidate, in order, once" '[ "$got" = "file://$scratch/vendor file://$scratch/debian " ]'
 if [ -n "$release" ]; then
-    cp "$release" "$scratch/debian/dists/bookworm/InRelease"
+    cp "$release" "$scratch/debian/dists/$suite/InRelease"
     got=$(lib "vm_debian_mirror '$scratch/sources'" 2>&1)
     check "the mirror is the one Debian signed, not the first listed" '[ "$got" = "file://$scratch/debian" ]'
 else
-    skip "no Release file of bookworm in apt's lists to sign a fixture archive"
+    skip "no Release file of $suite in apt's lists to sign a fixture archive"
 fi
 got=$(IOPORT_DEBIAN_MIRROR=file://$scratch/vendor lib "vm_debian_mirror '$scratch/sources'" 2>&1)
 check "a mirror named by IOPORT_DEBIAN_MIRROR is checked too, with a clear error" \
-    '[ "$got" = "no Debian archive found: file://$scratch/vendor serves bookworm signed by /usr/share/keyrings/debian-archive-keyring.gpg; name one in IOPORT_DEBIAN_MIRROR" ]'
+    '[ "$got" = "no Debian archive found: file://$scratch/vendor serves $suite signed by /usr/share/keyrings/debian-archive-keyring.gpg; name one in IOPORT_DEBIAN_MIRROR" ]'
 
 # boot-vm's usage names every option it takes.
 usage=$("$top/scripts/lib/boot-vm" 2>&1)
