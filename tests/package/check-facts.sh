@@ -3,9 +3,9 @@
 # Facts the packages, the install and the examples share, each with one
 # home, checked wherever a file that cannot read its home writes it again:
 # the version (CMakeLists.txt), the packages' name (cmake/install.cmake),
-# the access group's name (debian/postinst,
-# which makes it) and the examples' lock folder (examples/shared.sh, whose
-# lock() uses it). Needs no package built.
+# the access group's name (debian/postinst, which makes it) and the
+# examples' lock folder (examples/shared.sh, whose lock() uses it). Needs
+# no package built.
 # Usage: check-facts.sh SOURCE-DIR
 top=$(cd "$1" && pwd)
 . "$(dirname "$0")/../lib/tap.sh"
@@ -14,15 +14,15 @@ package=$(sed -n 's/^set(IOPORT_PACKAGE \(.*\))$/\1/p' "$top/cmake/install.cmake
 version=$(package_version "$top")
 group=$(sed -n 's/^group=//p' "$top/debian/postinst")
 folder=$(sed -n 's/^lock_folder=//p' "$top/examples/shared.sh")
+spec=$top/packaging/rpm/$package.spec
 check "the version, the packages' name, the group and the lock folder are read from their homes" \
     '[ -n "$version" ] && [ -n "$package" ] && [ -n "$group" ] && [ -n "$folder" ]'
 check "debian/control's source and packages, and the RPM's Name, are $package" \
     '[ "$(grep "^\(Source\|Package\):" "$top/debian/control" | tr "\n" " ")" = "Source: $package Package: $package Package: $package-builtin " ] &&
-     [ "$(sed -n "s/^Name: *//p" "$top/packaging/rpm/$package.spec")" = "$package" ]'
+     [ "$(sed -n "s/^Name: *//p" "$spec")" = "$package" ]'
 check "debian/rules takes the licence out of $package's documentation folder" \
     'grep -q "^	rm debian/tmp/usr/share/doc/$package/LICENSE$" "$top/debian/rules"'
 
-spec=$top/packaging/rpm/$package.spec
 check "debian/changelog names the version" \
     '[ "$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)" = "$version" ]'
 check "the RPM recipe's Version and its newest changelog entry name it" \
