@@ -7,8 +7,10 @@
 # cache those go into, each thing made once.
 
 # The Debian release of the system image, the packages' build chroots and
-# testbeds, and the busybox the VMs run: one name for all of them.
+# testbeds, and the busybox the VMs run: one name for all of them, and its
+# number, which names the system image and its test (package.debianNN-system).
 VM_SUITE=bookworm
+VM_RELEASE=12
 DEBIAN_KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
 
 # The cache is the user's own: root boots the kernels it holds, so a folder

@@ -1,16 +1,16 @@
 # SPDX-License-Identifier: ISC
-# A real Debian 12 system (systemd, dpkg, debconf, logins) to boot as an
-# initramfs, made once with Debian's own mmdebstrap from the mirror, with
-# i386 as a foreign architecture. autopkgtest is on it, to run the
+# A real Debian system of VM_SUITE (systemd, dpkg, debconf, logins) to boot
+# as an initramfs, made once with Debian's own mmdebstrap from the mirror,
+# with i386 as a foreign architecture. autopkgtest is on it, to run the
 # package's tests on the machine itself; piuparts too: the package's install
 # and purge are judged there, in a chroot made from PIUPARTS_BASE (below),
 # never on this host.
 . "$(dirname "${BASH_SOURCE[0]}")/archive.sh"
 
-DEBIAN_SYSTEM=debian12-system-4.cpio.gz
+DEBIAN_SYSTEM=debian$VM_RELEASE-system-4.cpio.gz
 PIUPARTS_BASE=piuparts-base-1.tar.gz
 
-fetch_debian_system() { vm_once vm_system_ready "making a Debian 12 system" vm_make_system; }
+fetch_debian_system() { vm_once vm_system_ready "making a Debian $VM_RELEASE system" vm_make_system; }
 vm_system_ready() { [ -s "$1/$DEBIAN_SYSTEM" ] && [ -s "$1/$PIUPARTS_BASE" ]; }
 
 vm_make_system() {
@@ -32,7 +32,7 @@ vm_make_system() {
         return 1
     (cd "$work/system" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&
         [ -s "$work/system.cpio.gz" ] || return 1
-    rm -f "$cache"/debian12-system-*.cpio.gz "$cache"/piuparts-base-*.tar.gz
+    rm -f "$cache"/debian*-system-*.cpio.gz "$cache"/piuparts-base-*.tar.gz
     mv "$work/piuparts-base.tar.gz" "$cache/$PIUPARTS_BASE" &&
         mv "$work/system.cpio.gz" "$cache/$DEBIAN_SYSTEM"
 }

@@ -23,7 +23,7 @@ package_sources() {
 # package_dsc: the Debian source package of PACKAGE_SOURCE, beside it.
 package_dsc() { (cd "$PACKAGE_SOURCE" && dpkg-source -b . >/dev/null); }
 
-# sbuild's chroot: Debian 12 with build-essential, fakeroot and the
+# sbuild's chroot: Debian's VM_SUITE with build-essential, fakeroot and the
 # Build-Depends of debian/control for one architecture (i386: a cross build
 # from amd64, with what sbuild adds to one), made once per control file
 # (and per generation of this recipe) from the mirror and kept in the VM
@@ -33,7 +33,7 @@ package_dsc() { (cd "$PACKAGE_SOURCE" && dpkg-source -b . >/dev/null); }
 package_chroot_name() { echo "sbuild-4-$VM_SUITE-$1-$(sha256sum debian/control | cut -c1-12).tar"; }
 fetch_build_chroot() {
     PACKAGE_ARCH=$1
-    vm_once package_chroot_ready "making a Debian 12 build chroot for $1" package_make_chroot
+    vm_once package_chroot_ready "making a Debian $VM_RELEASE build chroot for $1" package_make_chroot
 }
 package_chroot_ready() { [ -s "$1/$(package_chroot_name "$PACKAGE_ARCH")" ]; }
 
@@ -145,7 +145,7 @@ package_deb() {
         cp "$(dirname "$PACKAGE_SOURCE")"/*.dsc "$(dirname "$PACKAGE_SOURCE")"/*.tar.* "$scratch/out/" || return 1
     fi
     case " ${DEB_BUILD_OPTIONS:-} " in *" parallel="*) ;; *) options+=("--jobs=$(nproc)") ;; esac
-    # The chroot is Debian 12's; the upload is for the changelog's suite.
+    # The chroot is VM_SUITE's; the upload is for the changelog's suite.
     sbuild --chroot-mode=unshare --chroot="$(vm_cache_dir)/$(package_chroot_name "$arch")" \
         -d "$(dpkg-parsechangelog -l "$PACKAGE_SOURCE/debian/changelog" -S Distribution)" \
         --no-apt-update --no-apt-upgrade --no-apt-distupgrade --no-run-lintian --no-run-piuparts \

@@ -3,9 +3,10 @@
 # Facts the packages, the install and the examples share, each with one
 # home, checked wherever a file that cannot read its home writes it again:
 # the version (CMakeLists.txt), the packages' name (cmake/install.cmake),
-# the access group's name (debian/postinst, which makes it) and the
-# examples' lock folder (examples/shared.sh, whose lock() uses it). Needs
-# no package built.
+# the access group's name (debian/postinst, which makes it), the examples'
+# lock folder (examples/shared.sh, whose lock() uses it) and the number of
+# the Debian release the VMs' system is (scripts/lib/archive.sh). Needs no
+# package built.
 # Usage: check-facts.sh SOURCE-DIR
 top=$(cd "$1" && pwd)
 . "$(dirname "$0")/../lib/tap.sh"
@@ -44,6 +45,16 @@ for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
 done
 check "the install from source makes the same folder" \
     'grep -qx " *set(lock_folder $folder)" "$top/cmake/install.cmake"'
+
+# The Debian release the system image, the chroots and the testbeds are
+# made of (archive.sh's VM_SUITE and its number VM_RELEASE): the kernel
+# list's kernels of that suite and the system's test are named after it.
+read -r suite number < <(bash -c ". '$top/scripts/lib/vm.sh' && echo \"\$VM_SUITE \$VM_RELEASE\"")
+names=$(bash -c ". '$top/scripts/lib/vm.sh' && echo \"\$VM_KERNEL_LIST\"" | awk -v suite="$suite" '$2 == suite { print $1 }')
+check "the kernels of $suite are named debian$number-..." \
+    '[ -n "$names" ] && ! echo "$names" | grep -qv "^debian$number-"'
+check "and the Debian system's test is package.debian$number-system" \
+    'grep -q "^add_test(NAME package.debian$number-system$" "$top/tests/package/CMakeLists.txt"'
 
 # Every other lock folder that a script, a test or a document names is this
 # one. debian/postinst is left out: its one is the line 1.3.0 wrote into
