@@ -15,20 +15,20 @@ package=$(sed -n 's/^set(IOPORT_PACKAGE \(.*\))$/\1/p' "$top/cmake/install.cmake
 version=$(package_version "$top")
 group=$(sed -n 's/^group=//p' "$top/debian/postinst")
 folder=$(sed -n 's/^lock_folder=//p' "$top/examples/shared.sh")
-spec=$top/packaging/rpm/$package.spec
+recipe=$top/packaging/rpm/$package.spec
 check "the version, the packages' name, the group and the lock folder are read from their homes" \
     '[ -n "$version" ] && [ -n "$package" ] && [ -n "$group" ] && [ -n "$folder" ]'
 check "debian/control's source and packages, and the RPM's Name, are $package" \
     '[ "$(grep "^\(Source\|Package\):" "$top/debian/control" | tr "\n" " ")" = "Source: $package Package: $package Package: $package-builtin " ] &&
-     [ "$(sed -n "s/^Name: *//p" "$spec")" = "$package" ]'
+     [ "$(sed -n "s/^Name: *//p" "$recipe")" = "$package" ]'
 check "debian/rules takes the licence out of $package's documentation folder" \
     'grep -q "^	rm debian/tmp/usr/share/doc/$package/LICENSE$" "$top/debian/rules"'
 
 check "debian/changelog names the version" \
     '[ "$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)" = "$version" ]'
 check "the RPM recipe's Version and its newest changelog entry name it" \
-    '[ "$(sed -n "s/^Version: *//p" "$spec")" = "$version" ] &&
-     sed -n "/^%changelog/,\$p" "$spec" | grep -m1 "^\* " | grep -q " - $version-1$"'
+    '[ "$(sed -n "s/^Version: *//p" "$recipe")" = "$version" ] &&
+     sed -n "/^%changelog/,\$p" "$recipe" | grep -m1 "^\* " | grep -q " - $version-1$"'
 check "README's file names carry it" \
     '[ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/README.md" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
 
@@ -39,7 +39,7 @@ line="d $folder 2775 root $group -"
 check "the RPM's sysusers.d file makes the group" \
     '[ "$(grep -v "^#" "$top/packaging/rpm/$package.sysusers")" = "g $group -" ]'
 check "the RPM recipe names it once, as access_group" \
-    'grep -qx "%global access_group $group" "$spec" && ! grep -q "root,$group)" "$spec"'
+    'grep -qx "%global access_group $group" "$recipe" && ! grep -q "root,$group)" "$recipe"'
 for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
     check "$file's one line is \"$line\"" '[ "$(grep -v "^#" "$top/$file")" = "$line" ]'
 done
