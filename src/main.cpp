@@ -78,7 +78,9 @@ int Main(int argumentCount, char** arguments)
     if (argumentCount < 2)
         return InByte(static_cast<unsigned short>(PortNumber));
 
-    ByteValue = ReadByteArgument(arguments[1]);
+    // Every other process has its byte judged after the request, as ever.
+    if (!mayBind)
+        ByteValue = ReadByteArgument(arguments[1]);
 
     OutByte(static_cast<unsigned short>(PortNumber), static_cast<unsigned char>(ByteValue));
     return 0;
