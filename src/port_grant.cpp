@@ -5,24 +5,26 @@
 #include "port_list.h"
 #include "runtime/program.h"
 
-#include <asm-generic/errno-base.h>
+#include <asm-generic/errno.h>
 #include <asm/fcntl.h>
 #include <linux/auxvec.h>
 #include <linux/capability.h>
 #include <linux/fcntl.h>
 #include <linux/stat.h>
 
-// Where the list is: the install's system configuration folder, fixed when
-// the program is built, so that nobody who runs it can point it elsewhere.
+// Where the list is: the install's system configuration directory, fixed
+// when the program is built, so that nobody who runs it can point it
+// elsewhere.
 #ifndef IOPORT_PORT_LIST
 #error "IOPORT_PORT_LIST names the port list"
 #endif
 const char PortListPath[] = IOPORT_PORT_LIST;
+static_assert(IOPORT_PORT_LIST[0] == '/', "the port list's path is absolute");
 
 namespace {
 
 // One line of text, written at once.
-char Line[sizeof PortListPath + 160];
+char Line[2 * sizeof PortListPath + 160];
 unsigned long LineLength;
 
 void Append(const char* text)
@@ -45,6 +47,58 @@ void WriteLine()
     LineLength = 0;
 }
 
+// Why a file on the list's path is not as root alone could have left it:
+// of the type it must be, root's, and writable by nobody else.
+const char* NotRootsAlone(const struct statx& status, unsigned type)
+{
+    if ((status.stx_mode & S_IFMT) == S_IFLNK)
+        return "a symbolic link";
+    if ((status.stx_mode & S_IFMT) != type)
+        return type == S_IFDIR ? "not a directory" : "not a regular file";
+    if (status.stx_uid != 0)
+        return "not owned by root";
+    if ((status.stx_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "writable by group or others";
+    return nullptr;
+}
+
+// The directory on the list's path that is at fault, for the line; empty
+// when the fault is the list's own.
+char Directory[sizeof PortListPath];
+
+// A member who can write any directory on the list's path can put there a
+// link to, or a new name for, another root-owned file that reads as a list.
+// So each directory from / down to the list's own must be a directory (not
+// a link to one), root's, and writable by nobody else; a sticky bit does
+// not help, as the member's own entries stay the member's. Each is examined
+// without following a link, from the top down: once one has passed, only
+// root can change what its entries name, so the next one examined is the
+// one the open goes through.
+const char* CheckDirectories()
+{
+    for (unsigned long end = 0; PortListPath[end] != '\0'; ++end) {
+        // Directory holds the path up to `end`: "/" first, then each
+        // directory whose name ends there.
+        Directory[end] = PortListPath[end];
+        Directory[end + 1] = '\0';
+        if (end > 0 && PortListPath[end + 1] != '/')
+            continue;
+        struct statx status;
+        long result = SystemCall(__NR_statx, AT_FDCWD, reinterpret_cast<long>(Directory),
+                                 AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID,
+                                 reinterpret_cast<long>(&status));
+        const char* why = result == 0 ? NotRootsAlone(status, S_IFDIR) : "cannot be examined";
+        if (result == -ENOENT) {
+            Directory[0] = '\0';
+            return "does not exist";
+        }
+        if (why != nullptr)
+            return why;
+    }
+    Directory[0] = '\0';
+    return nullptr;
+}
+
 // Reads the list into `named`; gives 0, or why it grants nothing (and the
 // number of the bad line in `line`). Whatever is wrong grants nothing: a
 // list that is not root's alone could have been written by a member, and
@@ -52,24 +106,25 @@ void WriteLine()
 const char* ReadList(unsigned char* named, int* line)
 {
     *line = 0;
+    if (const char* why = CheckDirectories())
+        return why;
     // Non-blocking, so that a FIFO put in its place cannot hold the call;
-    // it is then refused as not a regular file.
+    // it is then refused as not a regular file. Never through a link, which
+    // could name any file.
     long file = SystemCall(__NR_open, reinterpret_cast<long>(PortListPath),
-                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (file == -ENOENT)
         return "does not exist";
+    if (file == -ELOOP)
+        return "a symbolic link";
     if (file < 0)
         return "cannot be opened";
     struct statx status;
     if (SystemCall(__NR_statx, file, reinterpret_cast<long>(""), AT_EMPTY_PATH,
                    STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE, reinterpret_cast<long>(&status)) != 0)
         return "cannot be examined";
-    if ((status.stx_mode & S_IFMT) != S_IFREG)
-        return "not a regular file";
-    if (status.stx_uid != 0)
-        return "not owned by root";
-    if ((status.stx_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "writable by group or others";
+    if (const char* why = NotRootsAlone(status, S_IFREG))
+        return why;
     if (status.stx_size > PortListLimit)
         return "larger than " IOPORT_TEXT(IOPORT_LIST_LIMIT) " bytes";
     // One byte more than the size: a list that grew since is no whole one.
@@ -121,7 +176,7 @@ bool ListAllowsPorts(int first, int count, bool say)
     if (HeldCapabilityBefore())
         return true;
     if (why != nullptr) {
-        // "ioport: LIST[:LINE]: WHY; no port is granted"
+        // "ioport: LIST[:LINE]: [DIRECTORY: ]WHY; no port is granted"
         Append("ioport: ");
         Append(PortListPath);
         if (line > 0) {
@@ -129,6 +184,10 @@ bool ListAllowsPorts(int first, int count, bool say)
             AppendDecimal(static_cast<unsigned>(line));
         }
         Append(": ");
+        if (Directory[0] != '\0') {
+            Append(Directory);
+            Append(": ");
+        }
         Append(why);
         Append("; no port is granted");
         WriteLine();

@@ -91,13 +91,64 @@ for c in "${cases[@]}"; do
     rm -rf "$list"
 done
 
-# The kernel's own answers, given by strace.
+# Only root could have put the list where it is: no link, and every
+# directory from / down root's and writable by root alone. A member who can
+# write one could put there a link to any root-owned file that reads as a
+# list (a wide one is what an attacker would pick).
+dir=${list%/*} above=${list%/*/*}
+printf '0-1023\n' >/usr/local/wide && chmod 0644 /usr/local/wide
+cases=(
+    "the list a link to a root-owned list@rm \$list; ln -s /usr/local/wide \$list@$list: a symbolic link"
+    "its directory writable by its group@chmod 0775 \$dir@$list: $dir: writable by group or others"
+    "its directory writable by all, sticky@chmod 1777 \$dir@$list: $dir: writable by group or others"
+    "its directory a user's@chown nobody \$dir@$list: $dir: not owned by root"
+    "a directory above a user's@chown nobody \$above@$list: $above: not owned by root"
+    "a directory above writable by its group@chmod 0775 \$above@$list: $above: writable by group or others"
+    "its directory a link to a root-owned one@mv \$dir /usr/local/real; ln -s /usr/local/real \$dir@$list: $dir: a symbolic link"
+    "a directory above a file@rm -rf \$above; touch \$above@$list: $above: not a directory"
+    "its directory missing@rm -rf \$dir@$list: does not exist"
+)
+for c in "${cases[@]}"; do
+    IFS='@' read -r name setup line <<<"$c"
+    mkdir -p "$dir" && printf '888-890\n' | put
+    eval "$setup"
+    run "" 888 5; expect "a list with $name refuses a named port" 216 "ioport: $line$none" no
+    run "";       expect "and the probe, with its line" 1 "ioport: $line$none" no
+    rm -rf "$above" /usr/local/real
+done
+mkdir -p "$dir"
+
+# The kernel's own answers, given by strace: statx examines each directory
+# first ("/" and one per "/" after it), then the list.
 printf '888-890\n' | put
-for c in "open:error=EACCES|cannot be opened" "statx:error=EIO|cannot be examined" \
+slashes=${list//[^\/]/}
+for c in "open:error=EACCES|cannot be opened" "statx:error=EIO:when=$((${#slashes} + 1))|cannot be examined" \
+    "statx:error=EACCES|/: cannot be examined" "statx:error=EACCES:when=3|/usr/local: cannot be examined" \
     "read:error=EIO|cannot be read" "read:retval=3|changed while it was read"; do
     run "${c%%|*}" 888 5
     expect "$c: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none" no
 done
+
+# Started with descriptors 0 to 2 closed: each is opened on /dev/null
+# before anything else, so the list is read on a descriptor above them and
+# the line is written, not lost or written into the list; where that cannot
+# be done, status 1 and no request.
+closed() {
+    strace -qq -u nobody -o "$trace" -e trace=open,write,ioperm ${1:+-e inject="$1"} \
+        sh -c 'exec "$0" 112 <&- >&- 2>&-' "$tool"
+    status=$?
+}
+closed
+for d in 0 1 2; do
+    grep -Eq "^open\(\"/dev/null\", O_RDWR\|O_NOCTTY\) += $d$" "$trace" && ok "descriptor $d closed: opened on /dev/null" ||
+        fail "descriptor $d closed: $(cat "$trace")"
+done
+grep -Eq "^open\(\"$list\", .*\) += ([3-9]|[1-9][0-9]+)$" "$trace" && grep -q "^write(2, \"ioport: port 112 is not in .*) = [1-9]" "$trace" &&
+    [ "$status" = 216 ] && ok "and the list is read on a descriptor above 2, the line written, status 216" ||
+    fail "closed descriptors: status $status, $(cat "$trace")"
+closed open:error=EACCES:when=1
+[ "$status" = 1 ] && ! asked && ! read_list && ok "/dev/null refused: status 1, no list read, no request" ||
+    fail "/dev/null refused: status $status, $(cat "$trace")"
 
 # Not bound: root (without CAP_SYS_RAWIO: the bounding set limits what its
 # exec gets), and a caller that could hand the capability on (inheritable).

@@ -4,6 +4,10 @@
 
 #include "../arch/syscall.h"
 
+#include <asm/poll.h>
+#include <linux/auxvec.h>
+#include <linux/fcntl.h>
+
 namespace {
 // The environment's words, which the auxiliary vector follows.
 char** Environment;
@@ -22,12 +26,36 @@ unsigned long AuxiliaryValue(unsigned long type)
     return 0;
 }
 
+namespace {
+
+// A process whose exec raised its privileges may have been started with
+// descriptors 0 to 2 closed by whoever started it: the first file it opens
+// would then land there, and its messages go into that file or nowhere. So
+// each closed one is opened on /dev/null first, as C libraries do for such
+// programs; where that fails, the process ends with status 1 at once.
+void OpenStandardDescriptors()
+{
+    struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    if (SystemCall(__NR_poll, reinterpret_cast<long>(standard), 3, 0) < 0)
+        EndProcess(1);
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        // The lower ones are open by now, so the open takes this one.
+        if ((standard[descriptor].revents & POLLNVAL) != 0 &&
+            SystemCall(__NR_open, reinterpret_cast<long>("/dev/null"), O_RDWR | O_NOCTTY) != descriptor)
+            EndProcess(1);
+    }
+}
+
+} // namespace
+
 extern "C" void Start(long wordCount, char** words, void* stackTop)
 {
     StackTop = reinterpret_cast<unsigned long>(stackTop);
     // The kernel puts the environment right after the argument vector's
     // closing null word.
     Environment = words + wordCount + 1;
+    if (AuxiliaryValue(AT_SECURE) != 0)
+        OpenStandardDescriptors();
     InstallFaultHandlers();
     // A command line without even a command name (execve with an empty
     // vector) counts as no argument: Main never reads past the count.
