@@ -147,6 +147,50 @@ int Call(int port, int byte, bool write)
     return status;
 }
 
+// Writes a line on standard error as the executable does: into a pipe
+// without a reader or past the shell's file-size limit the write fails,
+// where SIGPIPE or SIGXFSZ would end the shell. Both are blocked around the
+// write, and one that the write raised is taken back; one that was pending
+// before stays for the shell.
+void Say(const char* line)
+{
+    const int quieted[] = {SIGPIPE, SIGXFSZ};
+    sigset_t quiet, shell, before, after;
+    sigemptyset(&quiet);
+    for (const int signal : quieted)
+        sigaddset(&quiet, signal);
+    sigprocmask(SIG_BLOCK, &quiet, &shell);
+    sigpending(&before);
+    for (size_t length = strlen(line); length > 0;) {
+        const ssize_t written = write(STDERR_FILENO, line, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        line += written;
+        length -= static_cast<size_t>(written);
+    }
+    sigpending(&after);
+    for (const int signal : quieted) {
+        if (sigismember(&after, signal) && !sigismember(&before, signal)) {
+            sigset_t raised;
+            sigemptyset(&raised);
+            sigaddset(&raised, signal);
+            const timespec now = {};
+            sigtimedwait(&raised, nullptr, &now);
+        }
+    }
+    sigprocmask(SIG_SETMASK, &shell, nullptr);
+}
+
+// The line of a call that failed: "ioport: WHAT: FAILURE (REASON)".
+void SayFailure(const char* what, const char* failure, const char* reason)
+{
+    char line[256];
+    snprintf(line, sizeof line, "ioport: %s: %s (%s)\n", what, failure, reason);
+    Say(line);
+}
+
 // The call with the builtin's handler in, and the shell's handling and
 // signal mask as they were before it returns. No stdio and no allocation
 // while the handler is in: a signal may land anywhere.
@@ -170,16 +214,16 @@ int GuardedCall(int port, int byte, bool write)
     sigaction(SIGSEGV, &ShellAction, nullptr);
     GiveBackHeld();
     if (Failure != nullptr) {
-        fprintf(stderr, "ioport: port %d: %s (%s)\n", port, Failure, Reason);
-        fflush(stderr);
+        char what[16];
+        snprintf(what, sizeof what, "port %d", port);
+        SayFailure(what, Failure, Reason);
     }
     return status;
 }
 
 int Reject(const char* message)
 {
-    fputs(message, stderr);
-    fflush(stderr);
+    Say(message);
     return BadArgumentStatus;
 }
 
@@ -197,6 +241,8 @@ int Probe()
     const pid_t pid = fork();
     if (pid == 0)
         _exit(ioperm(ProbeFirstPort, ProbePortCount, 1) == 0 ? 0 : 1);
+    if (pid < 0)
+        SayFailure("probe", "cannot start its process", strerror(errno));
     if (pid > 0) {
         pid_t reaped;
         do

@@ -25,8 +25,16 @@ drop=--bounding-set=-sys_rawio
 # where the shell's is; bash's own leaks are not the builtin's).
 shell=bash
 [ -z "$asan" ] || shell="env LD_PRELOAD=$asan ASAN_OPTIONS=detect_leaks=0:handle_segv=0 bash"
+# Every shell runs under a time limit of its own: a builtin that spins (on
+# its own SIGSEGV, say) fails its case with a line that says so, at once.
+limit() {
+    timeout -k 5 30 "$@"
+    set -- $?
+    [ "$1" != 124 ] || echo "timed out after 30 s"
+    return "$1"
+}
 call() {
-    setpriv $drop --inh-caps=-sys_rawio $tracer \
+    limit setpriv $drop --inh-caps=-sys_rawio $tracer \
         $shell -c 'enable -f "$0" ioport || exit 99; echo $$; ioport "$@"; echo "$? and on"' "$builtin" "$@" 2>"$err"
 }
 # check_err MESSAGE: standard error is that one line (an extended regular
@@ -39,7 +47,8 @@ tracer=
 while IFS='|' read -r args status message; do
     eval "set -- $args"
     out=$(call "$@" | sed 1d)
-    check "ioport $args: status $status, the shell lives on" '[ "$out" = "$status and on" ]'
+    [ "$out" = "$status and on" ] && ok "ioport $args: status $status, the shell lives on" ||
+        fail "ioport $args: status $status, the shell lives on: ${out:-no word}"
     check "ioport $args: standard error ${message:-empty}" 'check_err "$message"'
 done <<CASES
 |1|
@@ -54,6 +63,37 @@ x|2|^ioport: invalid port number \(expected 0 to 1023\)$
 888 -1|2|^ioport: invalid byte value \(expected 0 to 255\)$
 888 256|2|^ioport: byte value too large \(expected 0 to 255\)$
 CASES
+
+# A line into a pipe without a reader, or past the shell's file-size limit:
+# the write fails, and the shell lives on with the status (a SIGPIPE or
+# SIGXFSZ would end it, with 141 or 153). The FIFO's one reader, opened
+# read-write so that opening it for writing does not wait, is closed first.
+fifo=$(mktemp -u) && mkfifo "$fifo" || exit 1
+while IFS='|' read -r name redirect; do
+    for form in "888|216" "x|2"; do
+        out=$(limit setpriv $drop --inh-caps=-sys_rawio $shell -c 'enable -f "$0" ioport || exit 99
+            '"$redirect"'; ioport '"${form%|*}"'; echo "$? and on"' "$builtin" "$fifo" "$err")
+        [ "$out" = "${form#*|} and on" ] && ok "ioport ${form%|*}, its line $name: status ${form#*|}, the shell lives on" ||
+            fail "ioport ${form%|*}, its line $name: status ${form#*|}, the shell lives on: ${out:-no word, the shell ended}"
+    done
+done <<CASES
+into a pipe without a reader|exec 3<>"\$1" 2>"\$1" 3<&-
+past ulimit -f 0|ulimit -f 0; exec 2>"\$2"
+CASES
+rm -f "$fifo"
+
+# A probe whose process cannot be started (no process left to its user):
+# status 1, and one line that says so. Root is not held to the limit, so
+# the shell runs as nobody, with a copy of the builtin it can read.
+copy=$(mktemp -d) && chmod 755 "$copy" && cp "$builtin" "$copy/ioport" || exit 1
+as_user=
+[ "$(id -u)" != 0 ] || as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+out=$(limit $as_user $shell -c 'enable -f "$0" ioport || exit 99; ulimit -u 0; ioport; echo "$? and on"' \
+    "$copy/ioport" 2>"$err")
+check "the probe without a process to ask in: status 1, the shell lives on" '[ "$out" = "1 and on" ]'
+check "and one line says why" \
+    'check_err "^ioport: probe: cannot start its process \(Resource temporarily unavailable\)$"'
+rm -rf "$copy"
 
 # strace answers every ioperm (or the first alone) as told. The kernel's
 # bitmap is untouched, so a port instruction after an answered request
@@ -104,7 +144,7 @@ rm -f "$err.out"
 # stands and, when refused, asked for and given back again; nothing is
 # remembered from one call to the next.
 tracer="strace -f -qq -o $trace -e trace=ioperm -e inject=ioperm:retval=0"
-setpriv $drop --inh-caps=-sys_rawio $tracer $shell -c 'enable -f "$0" ioport || exit 99; echo $$
+limit setpriv $drop --inh-caps=-sys_rawio $tracer $shell -c 'enable -f "$0" ioport || exit 99; echo $$
     ioport 888 7; a=$?; ioport 888 7; b=$?; ioport 888; echo "$a $b $? and on"' "$builtin" >"$err.out" 2>"$err"
 pair="shell ioperm(0x378, 0x1, 1);shell ioperm(0x378, 0x1, 0)"
 check "three calls at 888, ioperm answered 0: each asks and gives back" \
@@ -124,7 +164,7 @@ in_shell() {
     wrappers=
     while [ "$1" != -- ]; do wrappers="$wrappers $1"; shift; done
     shift
-    $wrappers $shell -c 'enable -f "$0" ioport && enable -f "$1" portgrant || exit 99
+    limit $wrappers $shell -c 'enable -f "$0" ioport && enable -f "$1" portgrant || exit 99
         state() { local key value; STATE=
             while read -r key value; do
                 case $key in SigBlk:|SigIgn:|SigCgt:|SigPnd:|ShdPnd:) STATE="$STATE$key$value ";; esac
