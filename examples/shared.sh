@@ -46,8 +46,13 @@ get() { why=$(exec 9<&-; ioport "$1" 2>&1); byte=$?; [ -z "$why" ] || stop "$1" 
 stop() {
     # shellcheck disable=SC2034 # read by leave, in the examples that have it
     idle=""
-    case $2 in
-    216) fail "port $1: access refused (run as root, or see ioport(1))" ;;
+    # A refusal the tool gave a reason for (the port list's line) comes with
+    # its first line; the run-time error report after it says no more.
+    newline='
+'
+    case $2:$3 in
+    "216:ioport: "*) fail "port $1: access refused (${3%%"$newline"*})" ;;
+    216:*) fail "port $1: access refused (run as root, or see ioport(1))" ;;
     *) fail "port $1: ${3:-status $2}" ;;
     esac
 }

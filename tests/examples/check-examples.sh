@@ -345,14 +345,21 @@ lpt-pins clear 3|888;888 247;888;|no parallel port at 888 (data register reads 2
 rtc-read|112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 11;113;112 50;113;|the clock at 112/113 gives no valid time
 CASES
 
-    # Refused: each example stops at its first call, names the port, ends with 1.
+    # Refused: each example stops at its first call, names the port, ends
+    # with 1; with the tool's own reason where it gave one (a member's port
+    # list), else a hint.
     for case in "lpt-print:890" "serial-send:767" "rtc-read:112" "cmos-dump:112" "pc-beep:97"; do
-        fresh
-        : >"$FAKE/refuse"
-        example "${case%:*}" </dev/null
-        check "${case%:*}: stops at its first refused call" \
-            '[ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
-             [ "$(cat "$FAKE/err")" = "${case%:*}: port ${case#*:}: access refused (run as root, or see ioport(1))" ]'
+        port=${case#*:}
+        for reason in "" "ioport: port PORT is not in /etc/ioport/ports"; do
+            fresh
+            printf '%s' "${reason:+$reason
+}" >"$FAKE/refuse"
+            example "${case%:*}" </dev/null
+            want=$(echo "${reason:-run as root, or see ioport(1)}" | sed "s/PORT/$port/")
+            check "${case%:*}: stops at its first refused call${reason:+, with the tool's reason}" \
+                '[ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
+                 [ "$(cat "$FAKE/err")" = "${case%:*}: port $port: access refused ($want)" ]'
+        done
     done
 done
 finish
