@@ -10,7 +10,7 @@
 # A capability needs a filesystem with extended attributes: /usr/local/bin
 # is a tmpfs.
 . /guest-lib.sh
-plan 74
+plan 90
 # busybox has no groupadd, usermod or libcap's setcap (a dynamic executable):
 # these do what those would, for the README's forms only.
 groupadd() { [ "$*" = "--system ioport" ] && echo 'ioport:x:50:' >>/etc/group; }
@@ -86,7 +86,32 @@ for dir in /bin /second; do
         run as_service "$plain" 888 6 && run as_service "$plain" 888
         expect "$who: with the copy without the file capability too" 6
     done
+    # Only a list that root alone could have put there grants anything. A
+    # member who can write the list's directory links the list to a
+    # root-owned file that reads as a list (every port); a link that root
+    # made, and a directory above that a user owns, count the same.
+    printf '0-1023\n' >/usr/local/wide
+    for case in "a member's link in its group-writable directory|chgrp ioport ${list%/*}; chmod 0775 ${list%/*}; as_user sh -c 'rm -f $list; ln -s /usr/local/wide $list'|${list%/*}: writable by group or others" \
+        "root's own link as the list|rm $list; ln -s /usr/local/wide $list|a symbolic link" \
+        "a user's directory above it|chown user /usr/local/etc|/usr/local/etc: not owned by root"; do
+        name=${case%%|*} rest=${case#*|}
+        default_list
+        eval "${rest%%|*}"
+        line="ioport: $list: ${rest#*|}; no port is granted"
+        run as_user "$tool" 112 0; expect_refused "$who: $name grants a member nothing" "$line"
+        run "$tool" 112 72 && run "$tool" 113; expect "$who: root is not bound by it" 19
+        rm -f "$list"
+        chown root:root /usr/local/etc "${list%/*}" && chmod 0755 /usr/local/etc "${list%/*}"
+    done
+    rm /usr/local/wide
     default_list
+    # A member who is root in a user namespace of its own is not bound by
+    # the list, as its exec raised nothing there; the kernel grants ports
+    # only to a capability held in the initial namespace, so it refuses.
+    run ioport 888 6
+    printf '#!/bin/sh\nexec unshare -Ur "$@"\n' >/tmp/in-namespace && chmod 755 /tmp/in-namespace # su takes options anywhere
+    run as_user /tmp/in-namespace "$tool" 888 9; expect_report "$who: a member as root of its own user namespace is refused" 216
+    run ioport 888; expect "$who: and port 888 was not touched" 6
     run as_other "$tool" 888 5
     [ "$status" -ne 0 ] && grep -q 'Permission denied' /tmp/err &&
         ok "$who: anyone else cannot run it (status $status, $(cat /tmp/err))" ||
