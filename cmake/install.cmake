@@ -12,11 +12,12 @@ set(IOPORT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IOPORT_PACKAGE})
 # configuration folder of the prefix configured (/etc for /usr), whose path
 # the program is built with. Its default, 888-890, is installed as
 # share/ioport-byte/ports; an install with the access group and the
-# packages copy it there when no list is. The packages put every-port
-# before it on an upgrade from a version without the list.
+# packages copy it there when no list is. On an upgrade from a version
+# without the list, the packages write every port above it themselves: no
+# installed file but the default reads as a list.
 set(IOPORT_PORT_LIST ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ioport/ports)
 target_compile_definitions(ioport PRIVATE IOPORT_PORT_LIST="${IOPORT_PORT_LIST}")
-install(FILES etc/ioport/ports etc/ioport/every-port DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE})
+install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE})
 # Non-root use from source: with IOPORT_ACCESS_GROUP set, every install
 # makes bin/ioport root:GROUP 0750 with CAP_SYS_RAWIO (run it as root),
 # puts the default port list in place unless a list is there already, and

@@ -158,10 +158,10 @@ package_deb() {
 # sysusers.d file (rpmbuild -t looks there for further sources), then
 # rpmbuild -tb; Fedora's build requirements are not Debian packages, so rpm
 # is not asked to check them. DEB_BUILD_OPTIONS=nocheck is --without check
-# here; i686 is --without builtin: this host has no i386 bash headers. The
-# RPM goes to SCRATCH/out.
+# here; i686 is --without builtin: this host has no i386 bash headers.
+# Further OPTIONs go to rpmbuild. The RPM goes to SCRATCH/out.
 package_rpm() {
-    local scratch=$1 arch=$2 name options=()
+    local scratch=$1 arch=$2 name options=("${@:3}")
     name=$(basename "$PACKAGE_SOURCE")
     mkdir -p "$scratch/out" "$scratch/rpm" &&
         (cd "$(dirname "$PACKAGE_SOURCE")" && tar --sort=name --owner=0 --group=0 --numeric-owner -c "$name" |

@@ -45,6 +45,7 @@ for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
 done
 check "the install from source makes the same folder" \
     'grep -qx " *set(lock_folder $folder)" "$top/cmake/install.cmake"'
+check "and so does debian/postinst where no systemd-tmpfiles does" 'grep -qx "locks=$folder" "$top/debian/postinst"'
 
 # The Debian release the system image, the chroots and the testbeds are
 # made of (archive.sh's VM_SUITE and its number VM_RELEASE): the kernel
@@ -53,13 +54,13 @@ read -r suite number < <(bash -c ". '$top/scripts/lib/vm.sh' && echo \"\$VM_SUIT
 names=$(bash -c ". '$top/scripts/lib/vm.sh' && echo \"\$VM_KERNEL_LIST\"" | awk -v suite="$suite" '$2 == suite { print $1 }')
 check "the kernels of $suite are named debian$number-..." \
     '[ -n "$names" ] && ! echo "$names" | grep -qv "^debian$number-"'
-check "and the Debian system's test is package.debian$number-system" \
-    'grep -q "^add_test(NAME package.debian$number-system$" "$top/tests/package/CMakeLists.txt"'
+check "and the Debian system's tests are package.debian$number-system.THEME" \
+    'grep -q "^  add_test(NAME package.debian$number-system.\${theme}$" "$top/tests/package/CMakeLists.txt"'
 
 # Every other lock folder that a script, a test or a document names is this
-# one. debian/postinst is left out: its one is the line 1.3.0 wrote into
-# /etc, which is history and does not move with the folder.
-others=$(cd "$top" && grep -rhoE --exclude=postinst '/run/lock/[A-Za-z0-9_.-]+' \
+# one. debian/postinst and postrm are left out: theirs is the line 1.3.0
+# wrote into /etc, which is history and does not move with the folder.
+others=$(cd "$top" && grep -rhoE --exclude=postinst --exclude=postrm '/run/lock/[A-Za-z0-9_.-]+' \
     README.md man docs cmake debian packaging scripts examples tests | sort -u)
 check "every lock folder named elsewhere is $folder (found: ${others//$'\n'/ })" '[ "$others" = "$folder" ]'
 finish

@@ -83,8 +83,8 @@ builtin_deb=$dir/$package-builtin_${version}_$deb_arch.deb
 check "scripts/package made $package-builtin_${version}_$deb_arch.deb" '[ -f "$builtin_deb" ]'
 mkdir "$scratch/builtin" && dpkg-deb -x "$builtin_deb" "$scratch/builtin"
 bfield() { dpkg-deb -f "$builtin_deb" "$1"; }
-check "the builtin's package: no Multi-Arch, depends on bash, enhances it, takes the file over from 1.3.0" \
-    '! dpkg-deb -f "$builtin_deb" | grep -q "^Multi-Arch:" && bfield Depends | grep -q "^bash (>= [0-9.]*), libc6" && [ "$(bfield Enhances)" = bash ] &&
+check "the builtin's package: Multi-Arch: foreign, depends on bash, enhances it, takes the file over from 1.3.0" \
+    '[ "$(bfield Multi-Arch)" = foreign ] && bfield Depends | grep -q "^bash (>= [0-9.]*), libc6" && [ "$(bfield Enhances)" = bash ] &&
      [ "$(bfield Breaks)|$(bfield Replaces)" = "$package (<< 1.4.0~)|$package (<< 1.4.0~)" ]'
 builtin=$scratch/builtin/usr/lib/bash/ioport
 check "the bash builtin is there, and file(1) says ELF $bits" 'file -b "$builtin" | grep -q "^ELF $bits LSB shared object"'
@@ -177,17 +177,43 @@ if [ "$(id -u)" = 0 ]; then
     check "an administrator's edit of the list outlives a reinstall" \
         'rpm --root "$scratch/root" --nodeps -U --replacepkgs "$rpm" >&2 &&
          [ "$(tail -n 1 "$scratch/root/etc/ioport/ports")" = 112-113 ]'
-    # An upgrade from a version without the list (an empty stand-in for one)
-    # keeps every port for the members, as they had them, and says so.
-    mkdir "$scratch/old" "$scratch/root2" && tar -xf "$tree" -C "$scratch/root2" && rpm --root "$scratch/root2" --initdb
-    printf '%s\n' "Name: $package" "Version: 1.3.0" "Release: 1" "Summary: without the port list" "License: ISC" \
-        "%description" "A stand-in." "%files" >"$scratch/old/old.spec"
-    rpmbuild -bb --quiet --target "$arch" --define "_topdir $scratch/old" "$scratch/old/old.spec" >&2
-    check "an upgrade from a version without the list keeps every port, and says so" \
-        'rpm --root "$scratch/root2" --nodeps -i "$scratch/old/RPMS/$arch/$package-1.3.0-1.$arch.rpm" >&2 &&
-         rpm --root "$scratch/root2" --nodeps -U "$rpm" 2>"$scratch/upgrade.log" &&
-         [ "$(grep -v "^#" "$scratch/root2/etc/ioport/ports" | head -n 1)" = 0-1023 ] &&
-         grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"'
+    # Every port only on an upgrade from a version whose members had them
+    # all (1.2.0 to 1.3.x; empty stand-ins for the old ones), decided from
+    # that version alone: neither a state file an earlier transaction left
+    # nor an /etc/ioport the administrator removed widens anything.
+    old_rpm() {
+        printf '%s\n' "Name: $package" "Version: $1" "Release: 1" "Summary: a stand-in" "License: ISC" \
+            "%description" "A stand-in." "%files" >"$scratch/old/old.spec"
+        rpmbuild -bb --quiet --target "$arch" --define "_topdir $scratch/old" "$scratch/old/old.spec" >&2
+        echo "$scratch/old/RPMS/$arch/$package-$1-1.$arch.rpm"
+    }
+    mkdir "$scratch/old"
+    while IFS='|' read -r name before want; do
+        rm -rf "$scratch/root2" && mkdir "$scratch/root2" && tar -xf "$tree" -C "$scratch/root2" &&
+            rpm --root "$scratch/root2" --initdb
+        eval "$before" >&2
+        rpm --root "$scratch/root2" --nodeps -U --replacepkgs "$rpm" 2>"$scratch/upgrade.log"
+        got=$(grep -v "^#" "$scratch/root2/etc/ioport/ports" 2>/dev/null | head -n 1)
+        check "$name: the list begins ${want:-with nothing}" \
+            '[ "$got" = "$want" ] && [ ! -e "$scratch/root2/var/lib/rpm-state/$package" ] &&
+             { [ "$want" != 0-1023 ] || grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"; }'
+    done <<CASES
+a fresh install beside a state file a dead transaction left|mkdir -p "\$scratch/root2/var/lib/rpm-state/$package" && : >"\$scratch/root2/var/lib/rpm-state/$package/every-port"|888-890
+an upgrade from 1.1.0, whose members had no port|rpm --root "\$scratch/root2" --nodeps -i "\$(old_rpm 1.1.0)"|888-890
+an upgrade from 1.3.0, whose members had every port|rpm --root "\$scratch/root2" --nodeps -i "\$(old_rpm 1.3.0)"|0-1023
+an upgrade from 1.2.0 too|rpm --root "\$scratch/root2" --nodeps -i "\$(old_rpm 1.2.0)"|0-1023
+an upgrade from $version with /etc/ioport removed|rpm --root "\$scratch/root2" --nodeps -i "\$rpm" && rm -r "\$scratch/root2/etc/ioport"|888-890
+CASES
+fi
+# rpmbuild --without builtin, natively too: no bash headers needed, no
+# builtin packaged.
+if [ "$arch" = x86_64 ]; then
+    DEB_BUILD_OPTIONS=nocheck IOPORT_PACKAGE_DIR=$scratch/without "$top/scripts/package" rpm x86_64 \
+        --without builtin >"$scratch/without.log" 2>&1
+    check "rpmbuild --without builtin builds the x86_64 RPM, without the builtin" \
+        '[ -f "$scratch/without/$package-$version-1.x86_64.rpm" ] &&
+         ! rpm -qlp "$scratch/without/$package-$version-1.x86_64.rpm" 2>/dev/null | grep -q "/bash/ioport$"' ||
+        sed 's/^/# /' "$scratch/without.log"
 fi
 finish
 exit

@@ -1,20 +1,26 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # Inside a real Debian 12 system (systemd, dpkg, debconf, logins), as root:
-# the Debian packages installed with apt, non-root use switched on and off
-# with its debconf question, kept across an upgrade and a reinstall, an
-# administrator's own statoverride respected (nothing changed under it, and
-# one just like the package's told from it), nothing under /etc written but
-# the group and the port list, which members are held to and which keeps the
-# administrator's edits, a remove and a purge that leave the group and never fail, a
-# user's own group named ioport not taken over, upgrades from 1.3.0 with
-# each answer, and the i386 executable's package on this amd64 system; then
-# the package's own autopkgtest, run by autopkgtest here, and piuparts with
-# the question answered no and yes.
+# one theme of the Debian packages' tests, named in /test/theme, each on a
+# system of its own that starts with this version installed with apt:
+# - install: non-root use switched on and off with its debconf question,
+#   kept across an upgrade and a reinstall, an administrator's own
+#   statoverride respected (nothing changed under it, and one just like the
+#   package's told from it), nothing under /etc written but the group and
+#   the port list, which members are held to and which keeps the
+#   administrator's edits, a remove and a purge that leave the group and
+#   never fail, a user's own group named ioport not taken over; a member
+#   prints a line with the installed lpt-print (the host reads it from
+#   QEMU's parallel port afterwards);
+# - builtin: the bash builtin with the kernel's real ioperm;
+# - upgrade: upgrades from 1.3.0 with each answer and under an
+#   administrator's override, a list the administrator removed or put in
+#   place first, the lock folder without systemd-tmpfiles, and the i386
+#   executable's package on this amd64 system;
+# - judges: the package's own autopkgtest, run by autopkgtest here, and
+#   piuparts with the question answered no and yes.
 # The packages are in /test: this version's (and its source package), a
-# newer one in /test/new, 1.3.0 in /test/old. A member prints a line with
-# the installed lpt-print; the host reads it from QEMU's parallel port
-# afterwards.
+# newer one in /test/new, 1.3.0 in /test/old.
 . /test/tap.sh
 # check NAME CONDITION, with the program's state after a failure.
 check() { if eval "$2"; then ok "$1"; else fail "$1"; state; fi; }
@@ -47,16 +53,25 @@ deb=$(ls /test/ioport-byte_*_amd64.deb) builtin_deb=$(ls /test/ioport-byte-built
 newer="/test/new/ioport-byte_99.0.0_amd64.deb /test/new/ioport-byte-builtin_99.0.0_amd64.deb"
 export DEBIAN_FRONTEND=noninteractive
 
-plan 69
+theme=$(cat /test/theme)
+case $theme in
+install) plan 44 ;;
+builtin) plan 13 ;;
+upgrade) plan 22 ;;
+judges) plan 4 ;;
+*) echo "no such theme: $theme"; exit 1 ;;
+esac
 useradd --create-home member && useradd --create-home other
 # This version in an archive of its own, as a user's apt would offer it.
 # Only its list is fetched: the machine is offline.
-mkdir /test/repo && cp "$deb" "$builtin_deb" /test/ioport-byte_*_i386.deb /test/repo/ &&
+mkdir /test/repo && cp "$deb" "$builtin_deb" /test/ioport-byte*_i386.deb /test/repo/ &&
     (cd /test/repo && apt-ftparchive packages . >Packages) &&
     echo "deb [trusted=yes] file:/test/repo ./" >/etc/apt/sources.list.d/test.list &&
     apt-get update -o Dir::Etc::SourceList=/dev/null >/dev/null 2>&1
 etc_mark
 check "apt-get installs both packages, offline" 'apt-get install -y "$deb" "$builtin_deb" >/tmp/apt.log 2>&1'
+
+if [ $theme = install ]; then
 check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
 check "the install made the system group and the lock folder root:ioport 2775" \
@@ -66,6 +81,9 @@ check "and wrote nothing else under /etc but the default port list, root's, 0644
      cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports'
 check "root has port access" 'ioport'
 check "an ordinary user has none" 'as member ioport; [ $? = 1 ]'
+fi
+
+if [ $theme = builtin ]; then
 
 # The bash builtin, as root: five writes and a read through the printer's
 # data register (the host counts the writes in QEMU's record); then a child
@@ -121,7 +139,9 @@ check "another loadable's grant is used and kept, its give-back followed by aski
           setpriv --reuid=other --regid=other --clear-groups ioport 888; [ \$? = 11 ] || exit 1
           portgrant 888 0 && ioport 888 12 && ioport 888; [ \$? = 12 ] || exit 1
           setpriv --reuid=other --regid=other --clear-groups ioport 888; [ \$? = 216 ]" 2>/tmp/err'
+fi
 
+if [ $theme = install ]; then
 etc_mark
 check "the answer yes is taken" 'answer true >/tmp/reconfigure.log 2>&1'
 check "and writes nothing under /etc" '[ -z "$(etc_changed)" ]'
@@ -279,7 +299,10 @@ check "a fresh install with the answer yes: the program the group's, with the de
     'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] &&
      [ "$(caps)" = "cap_sys_rawio=ep" ] && cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports'
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
+fi
 
+if [ $theme = upgrade ]; then
+apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 # Upgrades from 1.3.0, whose ioport-byte held the builtin, through apt and
 # the archive above, with each answer: the builtin comes with its own
 # package (recommended), 1.3.0's override becomes the package's own, and the
@@ -323,13 +346,68 @@ for answer in true false; do
 done
 
 # The i386 executable's package on this amd64 system, as Multi-Arch:
-# foreign lets it in: a working ioport, and no builtin that amd64 bash
-# could not load, though the archive offers the amd64 one.
-check "apt-get installs ioport-byte:i386 from the archive" 'apt-get install -y ioport-byte:i386 >/tmp/apt.log 2>&1'
+# foreign lets it in: a working ioport, and the builtin it recommends is
+# the one amd64 bash loads, though the archive offers the i386 one too.
+check "apt-get installs ioport-byte:i386 from the archive, which holds both builtins" \
+    'apt-get install -y ioport-byte:i386 >/tmp/apt.log 2>&1 &&
+     [ "$(ls /test/repo/ioport-byte-builtin_*_i386.deb | wc -l)" = 1 ]'
 check "its ioport is 32-bit, and writes and reads back port 888" \
     '[ "$(dpkg-query -W -f="\${Architecture}" ioport-byte)" = i386 ] && ioport && ioport 888 42 && ioport 888; [ $? = 42 ]'
-check "and no builtin came with it" '[ ! -e /usr/lib/bash/ioport ] && ! dpkg -l ioport-byte-builtin 2>/dev/null | grep -q "^ii"'
-apt-get purge -y ioport-byte:i386 >/tmp/apt.log 2>&1
+check "the builtin that came with it is amd64's, and bash loads it" \
+    '[ "$(dpkg-query -W -f="\${Architecture} \${Status}" ioport-byte-builtin)" = "amd64 install ok installed" ] &&
+     bash -c "enable -f /usr/lib/bash/ioport ioport && ioport 888; [ \$? = 42 ]"'
+apt-get purge -y ioport-byte:i386 ioport-byte-builtin >/tmp/apt.log 2>&1
+
+# An upgrade from 1.3.0 under an administrator's override naming the
+# group: 1.3.0 wrote the lock folder's line into /etc there too; the
+# upgrade takes it away and says what the override's users had, and after
+# a purge nothing of the package's is left under /etc.
+if [ -f /test/old/ioport-byte_1.3.0_amd64.deb ]; then
+    etc_mark
+    dpkg-statoverride --update --add root ioport 0710 /usr/bin/ioport
+    echo "ioport-byte ioport-byte/group-access boolean false" | debconf-set-selections
+    apt-get install -y /test/old/ioport-byte_1.3.0_amd64.deb >/tmp/apt.log 2>&1
+    check "under an administrator's root ioport 710, 1.3.0 wrote its tmpfiles.d line into /etc" \
+        '[ -f /etc/tmpfiles.d/ioport-byte.conf ]'
+    check "the upgrade takes it away, and says what the override's users had and now have" \
+        'apt-get install -y ioport-byte >/tmp/apt.log 2>&1 && [ ! -e /etc/tmpfiles.d/ioport-byte.conf ] &&
+         grep -q "had every port under 1.3.0; now they have only those /etc/ioport/ports names" /tmp/apt.log &&
+         [ "$(override)" = "root ioport 710 /usr/bin/ioport" ]'
+    echo "d /run/lock/ioport 2775 root ioport -" >/etc/tmpfiles.d/ioport-byte.conf
+    check "and a purge takes the line away too: nothing of the package's is left under /etc" \
+        'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && [ -z "$(etc_changed)" ]'
+    dpkg-statoverride --remove /usr/bin/ioport
+else
+    skip "1.3.0 under an administrator's override: no 1.3.0 (a clone without its history)"
+    skip "and its second case"
+    skip "and its third case"
+fi
+
+# The list is made once: one the administrator removed is not made again
+# by a reconfigure or an upgrade, and one put in place before the first
+# install is kept as it is.
+apt-get install -y "$deb" "$builtin_deb" >/tmp/apt.log 2>&1
+rm /etc/ioport/ports
+check "a list the administrator removed is not made again by a reconfigure" \
+    'answer true >/tmp/reconfigure.log 2>&1 && [ ! -e /etc/ioport/ports ]'
+check "nor by an upgrade" 'apt-get install -y $newer >/tmp/apt.log 2>&1 && [ ! -e /etc/ioport/ports ]'
+apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
+mkdir -p /etc/ioport && printf '888\n' >/etc/ioport/ports
+check "a list put in place before the first install is kept as it was" \
+    'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(cat /etc/ioport/ports)" = 888 ]'
+apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
+
+# A system without systemd-tmpfiles (a container, another init): the
+# install makes the lock folder itself.
+mv /usr/bin/systemd-tmpfiles /usr/bin/systemd-tmpfiles.away && rm -rf /run/lock/ioport
+check "without systemd-tmpfiles, the install makes the lock folder root:ioport 2775" \
+    'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(locks)" = "root:ioport 2775" ]'
+mv /usr/bin/systemd-tmpfiles.away /usr/bin/systemd-tmpfiles
+apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
+fi
+
+if [ $theme = judges ]; then
+apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 
 # The package's own autopkgtest, run by autopkgtest on this machine itself
 # (its null runner): the machine is the VM, made for this run and thrown
@@ -370,6 +448,7 @@ EOF
     check "piuparts: install and purge with the answer $answer, access as that answer says (status $status)" \
         '[ $status = 0 ] && grep -q "PASS: All tests." "/tmp/piuparts-$answer.log"'
 done
+fi
 [ "$tap_failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log; }
 echo "# $((tap_count - tap_failed)) passed, $tap_failed failed"
 finish

@@ -3,12 +3,15 @@
 # Boots a real Debian 12 system (made once with mmdebstrap, booted as an
 # initramfs with systemd as init) holding this build's Debian packages, a
 # newer version of them, and the release 1.3.0 built from history, runs
-# debian-system-guest.sh there as root, and checks its results and,
-# afterwards, what reached the printer. With a GUEST-SCRIPT (scripts/bench's),
-# runs that instead and prints what it printed.
-# Usage: debian-system.sh BUILD-DIR PACKAGE-DIR [GUEST-SCRIPT]
+# one THEME of debian-system-guest.sh there as root (install, builtin,
+# upgrade or judges: each a test of its own, so that they run side by side
+# and a failure names its theme), and checks its results and, afterwards,
+# what reached the printer and QEMU's record of the port writes. With a
+# GUEST-SCRIPT (scripts/bench's, a path) in THEME's place, runs that
+# instead and prints what it printed.
+# Usage: debian-system.sh BUILD-DIR PACKAGE-DIR THEME|GUEST-SCRIPT
 # (PACKAGE-DIR holds what scripts/package made: the source package, the
-# amd64 packages and the i386 executable's package are used.)
+# amd64 packages and the i386 ones are used.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -18,7 +21,8 @@ if [ ! -d "$2" ]; then
     exit 77
 fi
 packages=$(cd "$2" && pwd)
-guest=${3:-$here/debian-system-guest.sh}
+theme=$3 guest=$here/debian-system-guest.sh
+case $theme in */*) guest=$theme theme= ;; esac
 . "$top/scripts/lib/common.sh"
 . "$top/scripts/lib/vm.sh"
 . "$top/scripts/lib/debian-system.sh"
@@ -37,7 +41,7 @@ trap 'rm -rf "$scratch"' EXIT
 extra=$scratch/extra
 mkdir -p "$extra/test/new" "$extra/test/old" "$extra/etc/systemd/system/multi-user.target.wants"
 for file in "$packages"/ioport-byte*_amd64.deb "$packages"/ioport-byte_*.dsc "$packages"/ioport-byte_*.tar.xz \
-    "$packages"/ioport-byte_*_i386.deb; do
+    "$packages"/ioport-byte_*_i386.deb "$packages"/ioport-byte-builtin_*_i386.deb; do
     [ ! -e "$file" ] || cp "$file" "$extra/test/" # scripts/bench's guest needs the amd64 packages alone
 done
 for deb in "$packages"/ioport-byte_*_amd64.deb "$packages"/ioport-byte-builtin_*_amd64.deb; do
@@ -49,7 +53,7 @@ done
 [ ! -f "$cache/$PACKAGE_OLD" ] || cp "$cache/$PACKAGE_OLD" "$extra/test/old/"
 cp -r "$top/debian" "$extra/test/"
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
-cp "$guest" "$extra/test/run.sh"
+cp "$guest" "$extra/test/run.sh" && echo "$theme" >"$extra/test/theme"
 cp "$build/tests/with_port" "$build/tests/with_signals" "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" \
     "$extra/test/"
 # The test runs once the system is up, writes to the second serial port and
@@ -69,12 +73,17 @@ ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
 (cd "$extra" && find . | sort | cpio -o -H newc -R 0:0 --quiet | gzip -1) >"$scratch/extra.cpio.gz"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
-vm_qemu 600 debian12-amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/console" \
+# A guest that runs out of time says how far it got.
+if ! vm_qemu 600 debian12-amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/console" \
     -machine pc -m 1536M -trace enable=memory_region_ops_write -D "$scratch/trace" \
-    -serial "file:$scratch/results" -parallel "file:$scratch/printer" || exit 1
+    -serial "file:$scratch/results" -parallel "file:$scratch/printer"; then
+    last=$(tr -d '\r' <"$scratch/results" 2>/dev/null | grep -E '^(not )?ok - ' | tail -n 1)
+    echo "the guest's last result, $(grep -cE '^(not )?ok - ' "$scratch/results" 2>/dev/null) in: ${last:-none}" >&2
+    exit 1
+fi
 
 tr -d '\r' <"$scratch/results" >"$scratch/output"
-if [ $# -ge 3 ]; then cat "$scratch/output"; exit 0; fi
+if [ -z "$theme" ]; then cat "$scratch/output"; exit 0; fi
 sed 's/^/# guest: /' "$scratch/output"
 . "$top/tests/lib/tap.sh"
 planned=$(sed -n 's/^1\.\.\([0-9][0-9]*\)$/\1/p' "$scratch/output")
@@ -82,10 +91,17 @@ check "the guest ran to its end, every one of its ${planned:-?} planned cases ok
     '[ -n "$planned" ] && grep -qx "@@@ test ends: 0" "$scratch/output" &&
      [ "$(grep -c "^ok - " "$scratch/output")" = "$planned" ] && ! grep -q "^not ok - " "$scratch/output"'
 # QEMU's record of every port write: the builtin's five writes of 165 to
-# the printer's data register, each one write.
+# the printer's data register, each one write; the member's line printed
+# by lpt-print; nothing on the printer in the other themes.
 writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0xa5"' "$scratch/trace" | wc -l)
-check "QEMU saw five writes of 165 to port 888, one per builtin call ($writes)" '[ "$writes" = 5 ]'
-printf 'Hello from a member of the group ioport.\n' >"$scratch/printed"
-check "the printer received the member's line, and nothing else" 'cmp "$scratch/printed" "$scratch/printer"'
+if [ "$theme" = builtin ]; then
+    check "QEMU saw five writes of 165 to port 888, one per builtin call ($writes)" '[ "$writes" = 5 ]'
+fi
+if [ "$theme" = install ]; then
+    printf 'Hello from a member of the group ioport.\n' >"$scratch/printed" what="the member's line, and nothing else"
+else
+    : >"$scratch/printed" what=nothing
+fi
+check "the printer received $what" 'cmp "$scratch/printed" "$scratch/printer"'
 [ $tap_failed = 0 ] || tail -30 "$scratch/console" | sed 's/^/# /'
 finish
