@@ -40,13 +40,14 @@ run() {
 asked() { grep -q '^ioperm(' "$trace"; }
 read_list() { grep -q "^open(\"$list\"" "$trace"; }
 # expect NAME STATUS FIRST-LINE ASKED: the last run's status, first line of
-# standard error (a prefix of it for a report) and whether it asked the
-# kernel for a port (yes/no); nothing on standard output.
+# standard error (a prefix of it for a report; empty: nothing at all) and
+# whether it asked the kernel for a port (yes/no); nothing on standard
+# output.
 expect() {
     local name=$1 want=$2 line=$3 want_asked=$4 got_asked=no
     asked && got_asked=yes
     if [ "$status" = "$want" ] && [[ $first == "$line"* ]] && [ "$got_asked" = "$want_asked" ] &&
-        [ ! -s /usr/local/out ]; then
+        [ ! -s /usr/local/out ] && { [ -n "$line" ] || [ ! -s /usr/local/err ]; }; then
         ok "$name"
     else
         fail "$name: status $status (want $want), asked $got_asked (want $want_asked), stderr: $(cat /usr/local/err)"
@@ -118,13 +119,30 @@ for c in "${cases[@]}"; do
 done
 mkdir -p "$dir"
 
+# The limit is the list's size: 4096 bytes read, 4097 refused (a list of
+# lines of 255 bytes, the line limit, after the one that names 888-890).
+filler() { head -c 254 /dev/zero | tr '\0' '#'; echo; }
+sized() { { echo 888-890; for _ in $(seq 16); do filler; done; head -c $(($1 - 4088 - 1)) /dev/zero | tr '\0' '#'; echo; } | put; }
+sized 4096
+run "" 888 5; expect "a list of exactly 4096 bytes is read" 216 "$report" yes
+sized 4097
+run "" 888 5; expect "one of 4097 is refused" 216 "ioport: $list: larger than 4096 bytes$none" no
+# A list that grows between statx and the read (a byte appended while the
+# read waits) is no whole one, however full it was: 4096 bytes, then 4097.
+sized 4096
+(sleep 1.5 && printf '#' >>"$list") &
+run read:delay_enter=3000000 888 5
+wait
+expect "a 4096-byte list that grows while it is read is refused" 216 "ioport: $list: changed while it was read$none" no
+
 # The kernel's own answers, given by strace: statx examines each directory
 # first ("/" and one per "/" after it), then the list.
 printf '888-890\n' | put
 slashes=${list//[^\/]/}
 for c in "open:error=EACCES|cannot be opened" "statx:error=EIO:when=$((${#slashes} + 1))|cannot be examined" \
     "statx:error=EACCES|/: cannot be examined" "statx:error=EACCES:when=3|/usr/local: cannot be examined" \
-    "read:error=EIO|cannot be read" "read:retval=3|changed while it was read"; do
+    "read:error=EIO|cannot be read" "read:retval=3|changed while it was read" \
+    "read:retval=20|changed while it was read"; do
     run "${c%%|*}" 888 5
     expect "$c: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none" no
 done
