@@ -189,10 +189,15 @@ SIGSEGV trapped||trap "echo trapped" SEGV
 SIGSEGV ignored||trap "" SEGV
 SIGSEGV blocked and pending|$with_signals 11 11 -|:
 SIGSEGV blocked and pending, ioperm answered 0|$with_signals 11 11 - $ignored|:
+SIGSEGV blocked and pending for the thread and the process|$with_signals 11 11,p11 -|:
+SIGSEGV blocked and pending for both, ioperm answered 0|$with_signals 11 11,p11 - $ignored|:
 CASES
 out=$(in_shell $with_signals 11 11 - -- 'state; echo "$STATE"')
 check "the check above sees SIGSEGV blocked and pending (SigBlk and SigPnd 0x400)" \
     'printf "%s\n" "$out" | grep -q "SigPnd:0000000000000400 .*SigBlk:0000000000000400 "'
+out=$(in_shell $with_signals 11 11,p11 - -- 'state; echo "$STATE"')
+check "and pending for the process too (ShdPnd 0x400)" \
+    'printf "%s\n" "$out" | grep -q "SigPnd:0000000000000400 ShdPnd:0000000000000400 .*SigBlk:0000000000000400 "'
 
 # After any call, a SIGSEGV reaches the shell as without the builtin: it
 # ends the shell (status 139), not a handler of the builtin's.

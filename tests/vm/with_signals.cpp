@@ -5,7 +5,9 @@
 // such tool; and with --default, with signals back at their default action,
 // as a background job of busybox sh cannot have INT and QUIT otherwise.
 // Usage: with_signals [--default LIST] BLOCK PEND IGNORE PROGRAM [ARGUMENT...]
-// where each list is comma-separated signal numbers, or - for none.
+// where each list is comma-separated signal numbers, or - for none; in
+// PEND, N is made pending for the thread and pN for the process (the
+// kernel keeps one of each).
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,7 +22,7 @@ void ForEach(char* list, Action action)
     if (strcmp(list, "-") == 0)
         return;
     for (char* number = strtok(list, ","); number != nullptr; number = strtok(nullptr, ","))
-        action(atoi(number));
+        action(atoi(number + (*number == 'p')), *number == 'p');
 }
 
 } // namespace
@@ -28,7 +30,7 @@ void ForEach(char* list, Action action)
 int main(int count, char** arguments)
 {
     if (count >= 3 && strcmp(arguments[1], "--default") == 0) {
-        ForEach(arguments[2], [](int number) { signal(number, SIG_DFL); });
+        ForEach(arguments[2], [](int number, bool) { signal(number, SIG_DFL); });
         arguments += 2, count -= 2;
     }
     if (count < 5) {
@@ -37,11 +39,11 @@ int main(int count, char** arguments)
     }
     sigset_t blocked;
     sigemptyset(&blocked);
-    ForEach(arguments[1], [&](int number) { sigaddset(&blocked, number); });
+    ForEach(arguments[1], [&](int number, bool) { sigaddset(&blocked, number); });
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     // Raised while blocked, they stay pending across exec.
-    ForEach(arguments[2], [](int number) { raise(number); });
-    ForEach(arguments[3], [](int number) { signal(number, SIG_IGN); });
+    ForEach(arguments[2], [](int number, bool process) { process ? kill(getpid(), number) : raise(number); });
+    ForEach(arguments[3], [](int number, bool) { signal(number, SIG_IGN); });
     // A path is run as it is: execvp would hand a file the kernel cannot
     // run (ENOEXEC) to the shell as a script, hiding what exec said.
     if (strchr(arguments[4], '/') != nullptr)
