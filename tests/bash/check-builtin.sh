@@ -10,8 +10,8 @@
 # sent while the builtin works, and another loadable changing its access.
 # With ASAN_RUNTIME, BUILTIN is a build under AddressSanitizer and bash
 # preloads its runtime.
-# Usage: check-builtin.sh BUILTIN IOPERM_IGNORED PORTGRANT WITH_SIGNALS [ASAN_RUNTIME]
-builtin=$1 ignored=$2 portgrant=$3 with_signals=$4 asan=${5:-}
+# Usage: check-builtin.sh BUILTIN IOPERM_IGNORED PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
+builtin=$1 ignored=$2 portgrant=$3 with_signals=$4 sent_at_port=$5 asan=${6:-}
 . "$(dirname "$0")/../lib/tap.sh"
 err=$(mktemp) && trace=$(mktemp) || exit 1
 trap 'rm -f "$err" "$trace"' EXIT
@@ -212,6 +212,15 @@ $ignored|888 7
 |
 |888 x
 CASES
+
+# A SIGSEGV sent (SI_USER) at the very port instruction, while the guard is
+# in: the builtin holds it, the instruction refaults and is refused, and
+# the signal goes back to the shell, which ends by it; never taken for the
+# refusal.
+out=$(limit setpriv $drop --inh-caps=-sys_rawio $sent_at_port $shell -c \
+    'enable -f "$0" ioport || exit 99; ioport 888 7; echo "$? and on"' "$builtin" 2>"$err"; echo "status $?")
+check "a SIGSEGV sent at the port instruction itself ends the shell (139), never taken for the refusal" \
+    '[ "$out" = "status 139" ]'
 
 # A grant accepted but not honoured, in a row: 216 and the line each time.
 out=$(in_shell $ignored -- 'for i in 1 2 3 4 5; do ioport 888 7; printf "%s " $?; ioport 888; printf "%s " $?; done')
