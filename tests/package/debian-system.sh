@@ -98,9 +98,11 @@ if [ "$theme" = builtin ]; then
     check "QEMU saw five writes of 165 to port 888, one per builtin call ($writes)" '[ "$writes" = 5 ]'
 fi
 if [ "$theme" = install ]; then
-    printf 'Hello from a member of the group ioport.\n' >"$scratch/printed" what="the member's line, and nothing else"
+    printf 'Hello from a member of the group ioport.\n' >"$scratch/printed"
+    what="the member's line, and nothing else"
 else
-    : >"$scratch/printed" what=nothing
+    : >"$scratch/printed"
+    what=nothing
 fi
 check "the printer received $what" 'cmp "$scratch/printed" "$scratch/printer"'
 [ $tap_failed = 0 ] || tail -30 "$scratch/console" | sed 's/^/# /'
