@@ -8,22 +8,28 @@
 #   statoverride respected (nothing changed under it, and one just like the
 #   package's told from it), nothing under /etc written but the group and
 #   the port list, which members are held to and which keeps the
-#   administrator's edits, a remove and a purge that leave the group and
-#   never fail, a user's own group named ioport not taken over; a member
-#   prints a line with the installed lpt-print (the host reads it from
-#   QEMU's parallel port afterwards);
+#   administrator's edits, and the group's lock folder; a member prints a
+#   line with the installed lpt-print (the host reads it from QEMU's
+#   parallel port afterwards);
+# - purge: remove and purge, which leave the group and never fail, also
+#   under an administrator's override; a user's own group named ioport not
+#   taken over; a fresh install with the answer given beforehand;
 # - builtin: the bash builtin with the kernel's real ioperm;
 # - upgrade: upgrades from 1.3.0 with each answer and under an
 #   administrator's override, a list the administrator removed or put in
 #   place first, the lock folder without systemd-tmpfiles, and the i386
 #   executable's package on this amd64 system;
-# - judges: the package's own autopkgtest, run by autopkgtest here, and
-#   piuparts with the question answered no and yes.
+# - autopkgtest: the package's own autopkgtest, run by autopkgtest here;
+# - piuparts: piuparts with the question answered no and yes.
 # The packages are in /test: this version's (and its source package), a
 # newer one in /test/new, 1.3.0 in /test/old.
 . /test/tap.sh
 # check NAME CONDITION, with the program's state after a failure.
-check() { if eval "$2"; then ok "$1"; else fail "$1"; state; fi; }
+# The seconds since boot after each, to see where a slow run spends them.
+check() {
+    if eval "$2"; then ok "$1"; else fail "$1"; state; fi
+    echo "# at $(cut -d' ' -f1 /proc/uptime) s"
+}
 state() {
     echo "# $(stat -c '%U:%G %a' /usr/bin/ioport 2>&1) caps '$(getcap /usr/bin/ioport 2>&1)'" \
         "override '$(dpkg-statoverride --list /usr/bin/ioport)' group '$(getent group ioport)'"
@@ -55,10 +61,12 @@ export DEBIAN_FRONTEND=noninteractive
 
 theme=$(cat /test/theme)
 case $theme in
-install) plan 44 ;;
+install) plan 30 ;;
+purge) plan 15 ;;
 builtin) plan 13 ;;
-upgrade) plan 22 ;;
-judges) plan 4 ;;
+upgrade) plan 17 ;;
+autopkgtest) plan 3 ;;
+piuparts) plan 3 ;;
 *) echo "no such theme: $theme"; exit 1 ;;
 esac
 useradd --create-home member && useradd --create-home other
@@ -228,7 +236,9 @@ check "where setcap fails, the answer yes says so and leaves the program root's"
     'grep -q "^ioport-byte: setcap failed" /tmp/reconfigure.log && [ "$(mode)" = "root:root 755" ] &&
      [ -z "$(caps)" ] && [ -z "$(override)" ] && { as member ioport; [ $? = 1 ]; }'
 rm /usr/local/sbin/setcap
+fi
 
+if [ $theme = purge ]; then
 answer true >/tmp/reconfigure.log 2>&1
 etc_mark
 check "remove goes through, and takes the tmpfiles.d file with it" \
@@ -406,7 +416,7 @@ mv /usr/bin/systemd-tmpfiles.away /usr/bin/systemd-tmpfiles
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 fi
 
-if [ $theme = judges ]; then
+if [ $theme = autopkgtest ]; then
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 
 # The package's own autopkgtest, run by autopkgtest on this machine itself
@@ -422,6 +432,10 @@ check "autopkgtest runs the package's four tests, every one a pass (status $stat
     '[ $status = 0 ] && [ "$(sed -n "/@@@@ summary/,+4p" /tmp/autopkgtest.log | grep -c " PASS$")" = 4 ]'
 check "and the packages purge after it" 'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1'
 
+fi
+
+if [ $theme = piuparts ]; then
+apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 # piuparts: install and purge in a chroot of its own (the package's
 # dependencies already in it, apt offline), nothing left behind. Its
 # scripts answer the question before the install and check after it that

@@ -3,9 +3,9 @@
 # Boots a real Debian 12 system (made once with mmdebstrap, booted as an
 # initramfs with systemd as init) holding this build's Debian packages, a
 # newer version of them, and the release 1.3.0 built from history, runs
-# one THEME of debian-system-guest.sh there as root (install, builtin,
-# upgrade or judges: each a test of its own, so that they run side by side
-# and a failure names its theme), and checks its results and, afterwards,
+# one THEME of debian-system-guest.sh there as root (install, purge,
+# builtin, upgrade, autopkgtest or piuparts: each a test of its own, so that
+# they run side by side and a failure names its theme), and checks its results and, afterwards,
 # what reached the printer and QEMU's record of the port writes. With a
 # GUEST-SCRIPT (scripts/bench's, a path) in THEME's place, runs that
 # instead and prints what it printed.
