@@ -2,7 +2,7 @@
 // Without a C library the program supplies what the compiler may call on
 // its own. Of the compilers and levels the project builds (the presets' GCC
 // at -O3, with -Os for the code run at most once; the compilers test's GCC
-// at -O0, -O2, -Os and with a distribution's LTO flags, and Clang at -O2;
+// at -O0, -O2, -Os and with a distribution's LTO flags, and Clang at -O3;
 // both widths), only Clang for i386 calls one: memcpy, to copy the fault
 // fixture's zero-initialised signal actions. GCC's own loop-to-call
 // rewriting is switched off (-fno-tree-loop-distribute-patterns).
