@@ -155,6 +155,9 @@ check "three calls at 888, ioperm answered 0: 216 each, the shell lives on" \
 # in_shell [WRAPPER...] -- SCRIPT: runs SCRIPT in a bash that has loaded the
 # builtin (and portgrant), started through the wrappers; prints what it
 # prints, then "status N" for how the shell ended (128+N for signal N).
+# Its state reads the shell's own signal state in one pass: read alone
+# seeks back after each line, and /proc makes the file anew at each seek,
+# so lines shift when a figure before them changes length.
 # await_file FILE: until it holds something, at most 10 seconds.
 await_file() {
     tries=0
@@ -165,10 +168,11 @@ in_shell() {
     while [ "$1" != -- ]; do wrappers="$wrappers $1"; shift; done
     shift
     limit $wrappers $shell -c 'enable -f "$0" ioport && enable -f "$1" portgrant || exit 99
-        state() { local key value; STATE=
-            while read -r key value; do
-                case $key in SigBlk:|SigIgn:|SigCgt:|SigPnd:|ShdPnd:) STATE="$STATE$key$value ";; esac
-            done </proc/$$/status; }
+        state() { local line lines; STATE=
+            mapfile -t lines </proc/$$/status
+            for line in "${lines[@]}"; do
+                case $line in SigBlk:*|SigIgn:*|SigCgt:*|SigPnd:*|ShdPnd:*) STATE="$STATE${line%%[[:space:]]*}${line##*[[:space:]]} ";; esac
+            done; }
         '"$1" "$builtin" "$portgrant" 2>"$err"
     echo "status $?"
 }

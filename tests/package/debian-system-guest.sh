@@ -131,12 +131,14 @@ check "the builtin with three arguments writes the second, ignores the third" \
 check "the builtin, as a user: five refusals in a row, 216 each, the shell lives on" \
     '[ "$(as member "bash -c '\''$builtin; for i in 1 2 3 4 5; do ioport 888 7; printf \"%s \" \$?; done; echo on'\''" \
           2>/tmp/err)" = "216 216 216 216 216 on" ] && [ "$(grep -c "access refused (Operation not permitted)" /tmp/err)" = 5 ]'
-# The shell reads its own state: a child in a pipeline would see it with
-# SIGCHLD blocked while bash waits.
+# The shell reads its own state, in one pass (mapfile: read alone seeks back
+# after each line, and /proc makes the file anew at each seek): a child in
+# a pipeline would see it with SIGCHLD blocked while bash waits.
 check "a SIGSEGV the shell holds blocked and pending stays so through the builtin's calls" \
     '/test/with_signals 11 11 - bash -c "$builtin && ioport 888 8 && ioport 888; echo \$?
-          while read -r key value; do case \$key in SigPnd:|ShdPnd:|SigBlk:) printf \"%s%s \" \$key \$value;; esac
-          done </proc/\$\$/status" >/tmp/err 2>&1
+          mapfile -t lines </proc/\$\$/status
+          for line in \"\${lines[@]}\"; do case \$line in SigPnd:*|ShdPnd:*|SigBlk:*) printf \"%s%s \" \$line;; esac
+          done" >/tmp/err 2>&1
      [ "$(cat /tmp/err)" = "8
 SigPnd:0000000000000400 ShdPnd:0000000000000000 SigBlk:0000000000000400 " ]'
 check "300 probes as root under a storm of trapped USR1: every answer 0" \
