@@ -20,7 +20,7 @@
 #   place first, the lock folder without systemd-tmpfiles, and the i386
 #   executable's package on this amd64 system;
 # - autopkgtest: the package's own autopkgtest, run by autopkgtest here;
-# - piuparts: piuparts with the question answered no and yes.
+# - piuparts-no, piuparts-yes: piuparts with the question answered so.
 # The packages are in /test: this version's (and its source package), a
 # newer one in /test/new, 1.3.0 in /test/old.
 . /test/tap.sh
@@ -66,7 +66,7 @@ purge) plan 15 ;;
 builtin) plan 13 ;;
 upgrade) plan 17 ;;
 autopkgtest) plan 3 ;;
-piuparts) plan 3 ;;
+piuparts-no | piuparts-yes) plan 2 ;;
 *) echo "no such theme: $theme"; exit 1 ;;
 esac
 useradd --create-home member && useradd --create-home other
@@ -436,14 +436,15 @@ check "and the packages purge after it" 'apt-get purge -y ioport-byte ioport-byt
 
 fi
 
-if [ $theme = piuparts ]; then
+case $theme in piuparts-no) answers=false ;; piuparts-yes) answers=true ;; *) answers= ;; esac
+if [ -n "$answers" ]; then
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 # piuparts: install and purge in a chroot of its own (the package's
 # dependencies already in it, apt offline), nothing left behind. Its
 # scripts answer the question before the install and check after it that
 # the answer took effect. Its chroot is of this system's release.
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-for answer in false true; do
+for answer in $answers; do
     scripts=/tmp/piuparts-$answer
     mkdir -p "$scripts"
     if [ "$answer" = true ]; then expected="root:ioport 750 cap_sys_rawio=ep"; else expected="root:root 755 "; fi

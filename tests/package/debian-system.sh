@@ -4,9 +4,10 @@
 # initramfs with systemd as init) holding this build's Debian packages, a
 # newer version of them, and the release 1.3.0 built from history, runs
 # one THEME of debian-system-guest.sh there as root (install, purge,
-# builtin, upgrade, autopkgtest or piuparts: each a test of its own, so that
-# they run side by side and a failure names its theme), and checks its results and, afterwards,
-# what reached the printer and QEMU's record of the port writes. With a
+# builtin, upgrade, autopkgtest, piuparts-no or piuparts-yes: each a test
+# of its own, so that they run side by side and a failure names its
+# theme), and checks its results and, afterwards, what reached the printer
+# and QEMU's record of the port writes. With a
 # GUEST-SCRIPT (scripts/bench's, a path) in THEME's place, runs that
 # instead and prints what it printed.
 # Usage: debian-system.sh BUILD-DIR PACKAGE-DIR THEME|GUEST-SCRIPT
@@ -74,7 +75,7 @@ ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
 # A guest that runs out of time says how far it got.
-if ! vm_qemu 600 debian12-amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/console" \
+if ! vm_qemu 900 debian12-amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/console" \
     -machine pc -m 1536M -trace enable=memory_region_ops_write -D "$scratch/trace" \
     -serial "file:$scratch/results" -parallel "file:$scratch/printer"; then
     last=$(tr -d '\r' <"$scratch/results" 2>/dev/null | grep -E '^(not )?ok - ' | tail -n 1)
