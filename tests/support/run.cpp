@@ -26,6 +26,24 @@
 
 namespace {
 
+// Waits, at most a second, until the process sleeps in a system call: the
+// fixture's pause after it said "ready". QEMU's user mode now and then dies
+// of a signal that lands between the guest's write and its pause (seen
+// about once in 150 sends to the i386 fixture); one that lands in
+// the pause it delivers as the kernel would.
+void AwaitAsleep(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::ifstream stat(path);
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string::size_type end = text.rfind(") ");
+        if (end == std::string::npos || text.compare(end + 2, 1, "S") == 0)
+            return;
+        usleep(1000);
+    }
+}
+
 [[noreturn]] void ChildFails(const char* what)
 {
     dprintf(3, "test harness: %s: %s\n", what, strerror(errno));
@@ -262,6 +280,7 @@ Outcome RunProgram(const std::vector<std::string>& command, const Invocation& in
                 ReadSome(watch[i].fd, watch[i].fd == terminal ? terminalText : readyText);
         if (!signalled && invocation.signalWhenReady != 0 &&
             readyText.find("ready\n") != std::string::npos) {
+            AwaitAsleep(child);
             kill(child, invocation.signalWhenReady);
             signalled = true;
         }
