@@ -7,7 +7,6 @@
 
 #include <asm-generic/errno.h>
 #include <asm/fcntl.h>
-#include <linux/auxvec.h>
 #include <linux/capability.h>
 #include <linux/fcntl.h>
 #include <linux/stat.h>
@@ -157,7 +156,7 @@ bool PortListMayBind()
     // The kernel marks an exec that raised the process's privileges
     // (AT_SECURE): for this program, one whose file capability gave
     // CAP_SYS_RAWIO to a user who is not root. Root's exec is never marked.
-    return AuxiliaryValue(AT_SECURE) != 0;
+    return PrivilegedExec;
 }
 
 bool ListAllowsPorts(int first, int count, bool say)

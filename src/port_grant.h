@@ -3,7 +3,7 @@
 #pragma once
 
 // Whether the administrator's port list may bind this process: its exec
-// raised its privileges. Costs no system call.
+// raised its privileges (start-up read it). Costs no system call.
 bool PortListMayBind();
 
 // Whether a process the list may bind may ask for the `count` ports from

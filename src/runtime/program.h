@@ -18,9 +18,9 @@ int Main(int argumentCount, char** arguments);
 #define IOPORT_ACCESS_VIOLATION 216
 const unsigned short AccessViolation = IOPORT_ACCESS_VIOLATION;
 
-// The value of an entry of the auxiliary vector the kernel handed over at
-// exec (AT_SECURE, ...), or 0 if it holds none of that type.
-unsigned long AuxiliaryValue(unsigned long type);
+// Whether the kernel marked this process's exec as raising its privileges
+// (AT_SECURE in the auxiliary vector): read once, at start-up.
+extern bool PrivilegedExec;
 
 // Writes the decimal digits of `number` at `text`, which has room for ten;
 // gives how many.

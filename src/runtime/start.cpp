@@ -8,11 +8,14 @@
 #include <linux/auxvec.h>
 #include <linux/fcntl.h>
 
+bool PrivilegedExec;
+
 namespace {
 // The environment's words, which the auxiliary vector follows.
 char** Environment;
-}
 
+// The value of an entry of the auxiliary vector, or 0 if it holds none of
+// that type.
 unsigned long AuxiliaryValue(unsigned long type)
 {
     char** word = Environment;
@@ -25,8 +28,6 @@ unsigned long AuxiliaryValue(unsigned long type)
     }
     return 0;
 }
-
-namespace {
 
 // A process whose exec raised its privileges may have been started with
 // descriptors 0 to 2 closed by whoever started it: the first file it opens
@@ -54,7 +55,8 @@ extern "C" void Start(long wordCount, char** words, void* stackTop)
     // The kernel puts the environment right after the argument vector's
     // closing null word.
     Environment = words + wordCount + 1;
-    if (AuxiliaryValue(AT_SECURE) != 0)
+    PrivilegedExec = AuxiliaryValue(AT_SECURE) != 0;
+    if (PrivilegedExec)
         OpenStandardDescriptors();
     InstallFaultHandlers();
     // A command line without even a command name (execve with an empty
