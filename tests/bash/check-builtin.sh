@@ -245,15 +245,17 @@ check "portgrant between calls: the trace, portgrant's requests and the builtin'
 
 # The probe through a storm of trapped signals: bash's trap handlers
 # interrupt the wait for the probe's child. Every answer is right (0, as
-# ioperm is answered so), and no child is left behind.
+# ioperm is answered so), and no child is left behind. A USR1 the dying
+# storm still sends ends bash's wait early, so the shell waits until the
+# storm is gone before it counts its children.
 out=$(in_shell $ignored -- 'trap : USR1
     (while kill -USR1 $$ 2>/dev/null; do :; done) & storm=$!
     wrong=0; for i in $(seq 300); do ioport || wrong=$((wrong + 1)); done
-    kill $storm; wait $storm 2>/dev/null
+    kill $storm; while kill -0 $storm 2>/dev/null; do wait $storm 2>/dev/null; done
     read -r children </proc/$$/task/$$/children; echo "$wrong wrong, children: ${children:-none}"')
-check "300 probes under a storm of trapped USR1: every answer 0, no child left" \
-    '[ "$out" = "0 wrong, children: none
-status 0" ]'
+[ "$out" = "0 wrong, children: none
+status 0" ] && ok "300 probes under a storm of trapped USR1: every answer 0, no child left" ||
+    fail "300 probes under a storm of trapped USR1: every answer 0, no child left:" $out
 
 # SIGSEGV sent by kill at random moments while the shell calls the builtin
 # at a refused port: the shell ends by it (139), and never holds access it
