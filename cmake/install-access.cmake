@@ -3,7 +3,7 @@
 # it to root:${group}, mode 0750, with CAP_SYS_RAWIO, when a group is named;
 # copies the default port list (${default_list}) to ${list}, the list the
 # program was built to read, unless one is there (never the administrator's
-# edit overwritten); and makes the examples' lock folder (${locks}) theirs,
+# edit overwritten); and makes the examples' lock directory (${locks}) theirs,
 # root:${group} 2775, now and, through ${tmpfiles}, at each boot.
 # Any step that fails stops the install with the reason, and leaves the file
 # without the capability: root's alone, or its group's without port access.
@@ -28,8 +28,8 @@ message(STATUS "ioport: ${program} is root:${group} 0750 with cap_sys_rawio=ep")
 if(EXISTS ${list} OR IS_SYMLINK ${list})
   message(STATUS "ioport: members of ${group} may use the ports ${list} names (kept as it was)")
 else()
-  get_filename_component(folder ${list} DIRECTORY)
-  file(MAKE_DIRECTORY ${folder})
+  get_filename_component(directory ${list} DIRECTORY)
+  file(MAKE_DIRECTORY ${directory})
   file(COPY_FILE ${default_list} ${list})
   run("chown root:root ${list}" chown root:root ${list})
   run("chmod 0644 ${list}" chmod 0644 ${list})
@@ -38,5 +38,5 @@ endif()
 file(MAKE_DIRECTORY ${locks})
 run("chown root:${group} ${locks}" chown root:${group} ${locks})
 run("chmod 2775 ${locks}" chmod 2775 ${locks})
-file(WRITE ${tmpfiles} "d ${lock_folder} 2775 root ${group} -\n")
+file(WRITE ${tmpfiles} "d ${lock_dir} 2775 root ${group} -\n")
 message(STATUS "ioport: ${locks} is root:${group} 2775, at each boot too (${tmpfiles})")

@@ -9,8 +9,8 @@ set(IOPORT_PACKAGE ioport-byte)
 include(GNUInstallDirs)
 set(IOPORT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IOPORT_PACKAGE})
 # The ports members of the access group may use: a list in the system
-# configuration folder of the prefix configured (/etc for /usr), whose path
-# the program is built with. Its default, 888-890, is installed as
+# configuration directory of the prefix configured (/etc for /usr), whose
+# path the program is built with. Its default, 888-890, is installed as
 # share/ioport-byte/ports; an install with the access group and the
 # packages copy it there when no list is. On an upgrade from a version
 # without the list, the packages write every port above it themselves: no
@@ -21,31 +21,46 @@ install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PAC
 # Non-root use from source: with IOPORT_ACCESS_GROUP set, every install
 # makes bin/ioport root:GROUP 0750 with CAP_SYS_RAWIO (run it as root),
 # puts the default port list in place unless a list is there already, and
-# makes the examples' lock folder /run/lock/ioport root:GROUP 2775, now and
-# at each boot (lib/tmpfiles.d/ioport.conf).
+# makes the examples' lock directory root:GROUP 2775, now and at each boot
+# (lib/tmpfiles.d/ioport.conf). The directory is a fact, not a setting: the
+# examples name it too.
 # The old file is removed first, so that a capability never outlives the
 # mode that guarded it: an unchanged file would be kept as it is, capability
 # and all, and given mode 0755. The packages set up access their own way
 # (their builds leave the group empty).
+set(IOPORT_LOCK_DIR /run/lock/ioport)
 set(IOPORT_ACCESS_GROUP "" CACHE STRING
     "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
 install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ioport\")
               set(list \"\$ENV{DESTDIR}${IOPORT_PORT_LIST}\")
               set(default_list \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE}/ports\")
               set(tmpfiles \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d/ioport.conf\")
-              set(lock_folder /run/lock/ioport)
-              set(locks \"\$ENV{DESTDIR}\${lock_folder}\")
+              set(lock_dir ${IOPORT_LOCK_DIR})
+              set(locks \"\$ENV{DESTDIR}\${lock_dir}\")
               set(group \"${IOPORT_ACCESS_GROUP}\")
               file(REMOVE \"\${program}\")" COMPONENT access)
 install(TARGETS ioport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where bash looks for loadable builtins: Debian's lib/bash; Fedora's RPM
 # names its own, lib64/bash on x86_64.
-set(IOPORT_BASH_LOADABLES_DIR lib/bash CACHE STRING "Folder of the bash builtin, under the prefix")
+set(IOPORT_BASH_LOADABLES_DIR lib/bash CACHE STRING "Directory of the bash builtin, under the prefix")
 if(IOPORT_BUILTIN)
   install(TARGETS ioport_builtin LIBRARY DESTINATION ${IOPORT_BASH_LOADABLES_DIR})
 endif()
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install-access.cmake COMPONENT access)
-install(FILES man/ioport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page names the paths this configuration installs and builds in:
+# the list the program reads, the builtin, the examples and the lock
+# directory, so that the installed page never names a file the installed
+# program does not read.
+set(IOPORT_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/ioport)
+cmake_path(GET IOPORT_PORT_LIST PARENT_PATH IOPORT_LIST_DIR)
+set(IOPORT_DEFAULT_LIST ${CMAKE_INSTALL_FULL_DATADIR}/${IOPORT_PACKAGE}/ports)
+cmake_path(ABSOLUTE_PATH IOPORT_BASH_LOADABLES_DIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+           OUTPUT_VARIABLE IOPORT_BUILTIN_PATH)
+string(APPEND IOPORT_BUILTIN_PATH /ioport)
+cmake_path(ABSOLUTE_PATH IOPORT_DOCDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE IOPORT_EXAMPLES_DIR)
+string(APPEND IOPORT_EXAMPLES_DIR /examples)
+configure_file(man/ioport.1.in man/ioport.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/man/ioport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The example scripts (the tests take the list from here too).
 set(IOPORT_EXAMPLES cmos-dump lpt-pins lpt-print pc-beep rtc-read serial-send)
 list(TRANSFORM IOPORT_EXAMPLES PREPEND ${CMAKE_SOURCE_DIR}/examples/)

@@ -44,7 +44,7 @@ for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
     check "$file's one line is \"$line\"" '[ "$(grep -v "^#" "$top/$file")" = "$line" ]'
 done
 check "the install from source makes the same folder" \
-    'grep -qx " *set(lock_folder $folder)" "$top/cmake/install.cmake"'
+    'grep -qx "set(IOPORT_LOCK_DIR $folder)" "$top/cmake/install.cmake"'
 check "and so does debian/postinst where no systemd-tmpfiles does" 'grep -qx "locks=$folder" "$top/debian/postinst"'
 
 # The Debian release the system image, the chroots and the testbeds are

@@ -15,6 +15,7 @@ maintainer="ioport developers <ioport@example.org>"
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 . "$here/../lib/tap.sh"
+. "$here/../lib/man-paths.sh"
 if [ ! -d "$dir" ]; then
     echo "# skipped: no packages (package.build skipped or failed)"
     exit 77
@@ -75,6 +76,7 @@ check "holds the compressed man page, copyright, changelog and examples" \
 check "its lock folder, the group's, from /usr/lib/tmpfiles.d; no builtin" \
     '[ "$(grep -v "^#" "$scratch/deb/usr/lib/tmpfiles.d/$package.conf")" = "$(grep -v "^#" "$top/debian/$package.tmpfiles")" ] &&
      [ ! -e "$scratch/deb/usr/lib/bash" ]'
+check_page_list "${package}_$deb_arch.deb" "$scratch/deb/usr/share/man/man1/ioport.1.gz" "$scratch/deb/usr/bin/ioport"
 check "its copyright names the ISC licence" 'grep -q "^License: ISC$" "$scratch/deb/usr/share/doc/$package/copyright"'
 check "the executable is $class" 'readelf -h "$scratch/deb/usr/bin/ioport" | grep -q "Class: *$class"'
 
@@ -150,7 +152,9 @@ check "its port list is a config file an upgrade never replaces" \
     'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  cn /etc/ioport/ports"'
 check "its licence is marked as the licence" \
     'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package-$version/LICENSE"'
-rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf)
+rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf \
+    ./usr/bin/ioport './usr/share/man/man1/ioport.1*')
+check_page_list "the RPM" "$(echo "$scratch"/usr/share/man/man1/ioport.1*)" "$scratch/usr/bin/ioport"
 check "its sysusers.d file is the recipe's, making the group" \
     'cmp -s "$scratch/usr/lib/sysusers.d/$package.conf" "$top/packaging/rpm/$package.sysusers"'
 check "its lock folder is the group's, as the Debian package's tmpfiles.d line says" \
