@@ -81,25 +81,25 @@ trap 'trap "" HUP INT QUIT TERM PIPE; leave; exit 143' TERM
 trap '' TSTP
 
 # lock PORT: one job per device at a time, by a lock named after its first
-# port in lock_folder, the folder the packages (and an install with the
+# port in lock_directory, the directory the packages (and an install with the
 # access group) make for the port's users, through flock(1); where either is
 # missing it says so and goes on. It waits as long as another job holds the
 # lock, or at most $lock_wait seconds where that is set. The lock file is
 # made readable by all whatever the umask: every user's job must open it.
-lock_folder=/run/lock/ioport
+lock_directory=/run/lock/ioport
 lock() {
     if ! command -v flock >/dev/null; then
         echo "$name: no flock(1): port $1 is not locked against other jobs" >&2
         return 0
     fi
-    lockfile=$lock_folder
+    lockfile=$lock_directory
     if [ ! -d "$lockfile" ]; then
         lockfile=${TMPDIR:-/tmp}
-        echo "$name: no $lock_folder: locking in $lockfile, where other users' jobs may not look" >&2
+        echo "$name: no $lock_directory: locking in $lockfile, where other users' jobs may not look" >&2
     fi
     lockfile=$lockfile/ioport-$1.lock
     # Opened for reading where it is: another user's file in a sticky
-    # folder may refuse root a creating open.
+    # directory may refuse root a creating open.
     lock_umask=$(umask)
     umask 022
     { command exec 9<"$lockfile"; } 2>/dev/null || { command exec 9>>"$lockfile"; } 2>/dev/null ||

@@ -78,7 +78,7 @@ cases=(
     "writable by its group@printf '888-890\n' | put 0664@$list: writable by group or others$none"
     "writable by all@printf '888-890\n' | put 0646@$list: writable by group or others$none"
     "unreadable@printf '888-890\n' | put 0600@$list: cannot be opened$none"
-    "a folder@rm -f \$list; mkdir \$list@$list: not a regular file$none"
+    "a directory@rm -f \$list; mkdir \$list@$list: not a regular file$none"
     "a FIFO (no wait for a writer)@rm -rf \$list; mkfifo -m 0644 \$list@$list: not a regular file$none"
     "over 4096 bytes@{ echo 888-890; head -c 4096 /dev/zero | tr '\0' '#'; } | put@$list: larger than 4096 bytes$none"
     "a bad line@printf '# ok\n888-890\n890-888\n' | put@$list:3: range reversed (FIRST above LAST)$none"

@@ -13,11 +13,11 @@ VM_SUITE=bookworm
 VM_RELEASE=12
 DEBIAN_KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
 
-# The cache is the user's own: root boots the kernels it holds, so a folder
+# The cache is the user's own: root boots the kernels it holds, so a directory
 # that someone else made (or could write to) is refused.
 vm_cache_dir() {
     local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
-    echo "${IOPORT_VM_CACHE:-${XDG_CACHE_HOME:-${home:?no home folder for the VM cache}/.cache}/ioport-vm}"
+    echo "${IOPORT_VM_CACHE:-${XDG_CACHE_HOME:-${home:?no home directory for the VM cache}/.cache}/ioport-vm}"
 }
 
 vm_check_cache() {
@@ -25,7 +25,7 @@ vm_check_cache() {
     mkdir -p -m 700 "$cache" 2>/dev/null
     if [ -L "$cache" ] || [ ! -d "$cache" ] || [ ! -O "$cache" ] ||
         [ -n "$(find "$cache" -maxdepth 0 -perm /022)" ]; then
-        echo "refusing the VM cache $cache: it must be a folder that only $(id -un) owns and can write to" >&2
+        echo "refusing the VM cache $cache: it must be a directory that only $(id -un) owns and can write to" >&2
         exit 1
     fi
 }
@@ -91,7 +91,7 @@ vm_depends() {
         '$1 == "Depends:" && index($2, prefix) == 1 && !found { sub(/:.*/, "", $2); print $2; found = 1 }'
 }
 
-# vm_holds TREE PATH...: whether TREE, a folder or a tarball just made,
+# vm_holds TREE PATH...: whether TREE, a directory or a tarball just made,
 # holds every PATH; names the first it lacks. mmdebstrap succeeds, leaving
 # a small tree, even where its apt installed nothing: what a tree is for is
 # checked before it is cached as made.
@@ -113,7 +113,7 @@ vm_holds() {
 
 # vm_once READY TEXT MAKE: unless READY CACHE holds, runs MAKE CACHE WORK as
 # a step, under the cache's lock, so that VM tests started together on an
-# empty cache wait for one run of it; WORK is a scratch folder in the cache,
+# empty cache wait for one run of it; WORK is a scratch directory in the cache,
 # gone afterwards. MAKE moves its results into place only when they are
 # whole.
 vm_once() {

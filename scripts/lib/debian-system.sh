@@ -23,7 +23,7 @@ vm_make_system() {
         vm_holds "$work/system" usr/lib/systemd/systemd usr/bin/dpkg usr/sbin/addgroup usr/sbin/setcap \
             usr/bin/autopkgtest usr/sbin/piuparts || return 1
     # piuparts's chroot: the package's dependencies already in, and apt's
-    # only source an empty folder of the chroot's own, as the VM is offline.
+    # only source an empty directory of the chroot's own, as the VM is offline.
     mmdebstrap --variant=minbase --include=adduser,libcap2-bin --architectures=amd64 \
         --customize-hook='mkdir "$1/offline" && : >"$1/offline/Packages" &&
             echo "deb [trusted=yes] file:/offline ./" >"$1/etc/apt/sources.list"' \

@@ -10,7 +10,7 @@ PACKAGE_TOOLS="sbuild uidmap autopkgtest reprotest"
 package_version() { sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' "${1:-.}/CMakeLists.txt"; }
 
 # package_sources DIR: the tracked files as they stand, in DIR/ioport-byte-
-# VERSION. Sets PACKAGE_SOURCE to that folder.
+# VERSION. Sets PACKAGE_SOURCE to that directory.
 package_sources() {
     local tree version
     version=$(package_version)
@@ -29,7 +29,7 @@ package_dsc() { (cd "$PACKAGE_SOURCE" && dpkg-source -b . >/dev/null); }
 # (and per generation of this recipe) from the mirror and kept in the VM
 # cache. sbuild then installs nothing: it builds offline. The amd64 one is
 # reprotest's too, with what it sets up for its variations (every locale,
-# disorderfs for the order of files in a folder, faketime, sudo).
+# disorderfs for the order of files in a directory, faketime, sudo).
 package_chroot_name() { echo "sbuild-4-$VM_SUITE-$1-$(sha256sum debian/control | cut -c1-12).tar"; }
 fetch_build_chroot() {
     PACKAGE_ARCH=$1
@@ -167,7 +167,7 @@ package_rpm() {
         (cd "$(dirname "$PACKAGE_SOURCE")" && tar --sort=name --owner=0 --group=0 --numeric-owner -c "$name" |
             gzip -9n) >"$scratch/$name.tar.gz" &&
         cp "$PACKAGE_SOURCE/packaging/rpm/ioport-byte.sysusers" "$scratch/" || return 1
-    # The build folder is a new one each time: it is mapped to Fedora's
+    # The build directory is a new one each time: it is mapped to Fedora's
     # fixed one. The man page is compressed by a script that needs bash,
     # and Debian's /bin/sh is dash.
     case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) options+=(--without check) ;; esac

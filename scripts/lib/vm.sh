@@ -57,7 +57,7 @@ vm_fetch_suite() {
     for pair in "${kernels[@]}"; do
         name=${pair%%=*} arch=${pair#*=} arch=${arch%%:*}
         # The image is in the package that has it: boot/ up to now, the
-        # modules' folder where linux-binary carries it.
+        # modules' directory where linux-binary carries it.
         for kernel in ${pair#*:}; do
             vm_unpack "$debs/${kernel}_"*"_$arch.deb" "$work/new/vmlinuz-$name" \
                 './boot/vmlinuz-*' './usr/lib/modules/*/vmlinuz' && continue 2

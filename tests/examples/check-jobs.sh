@@ -122,10 +122,10 @@ lpt-pins|set 1|888
 CASES
 
 # The lock file is readable by all, whatever the umask; where it is, the
-# job says when it is not the port's users' folder.
+# job says when it is not the port's users' directory.
 fresh
 (umask 077 && $shell "$examples/cmos-dump" >/dev/null 2>"$FAKE/err")
-check "a lock made under umask 077 is readable by all; the folder's fallback is said" \
+check "a lock made under umask 077 is readable by all; the directory's fallback is said" \
     '[ "$(stat -c %a "$TMPDIR/ioport-112.lock")" = 644 ] && grep -qxF "cmos-dump: $fallback" "$FAKE/err"'
 
 # A job killed by SIGKILL cannot restore anything, but leaves no lock

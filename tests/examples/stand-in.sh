@@ -1,14 +1,14 @@
 # SPDX-License-Identifier: ISC
 # Sourced by the examples' host tests: the stand-in for the tool (./ioport
-# here, which plays the hardware) on the PATH, a scratch folder $FAKE for
-# its registers, and helpers. The first argument is the examples' folder.
+# here, which plays the hardware) on the PATH, a scratch directory $FAKE for
+# its registers, and helpers. The first argument is the examples' directory.
 examples=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/tap.sh"
 # check NAME CONDITION, each result named with the shell under test.
 check() { if eval "$2"; then ok "[$shell] $1"; else fail "[$shell] $1"; fi; }
 FAKE=$(mktemp -d) || exit 1
-# The locks go to a folder of this test's own: this host has no
+# The locks go to a directory of this test's own: this host has no
 # /run/lock/ioport, and the examples fall back to $TMPDIR.
 export FAKE PATH="$here:$PATH" TMPDIR="$FAKE/tmp"
 trap 'rm -rf "$FAKE"' EXIT

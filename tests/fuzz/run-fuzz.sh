@@ -9,7 +9,7 @@ trap 'rm -rf "$scratch"' EXIT
 "$fuzzer" -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 \
     -artifact_prefix="$scratch/" "$scratch" "$seeds"
 status=$?
-# The scratch folder goes away with this script: the whole failing input
+# The scratch directory goes away with this script: the whole failing input
 # goes to the log, in base64, with the line that turns it back into a file.
 for crash in "$scratch"/crash-* "$scratch"/leak-* "$scratch"/timeout-* "$scratch"/oom-*; do
     [ -f "$crash" ] || continue

@@ -4,7 +4,7 @@
 # home, checked wherever a file that cannot read its home writes it again:
 # the version (CMakeLists.txt), the packages' name (cmake/install.cmake),
 # the access group's name (debian/postinst, which makes it), the examples'
-# lock folder (examples/shared.sh, whose lock() uses it) and the number of
+# lock directory (examples/shared.sh, whose lock() uses it) and the number of
 # the Debian release the VMs' system is (scripts/lib/archive.sh). Needs no
 # package built.
 # Usage: check-facts.sh SOURCE-DIR
@@ -14,14 +14,14 @@ top=$(cd "$1" && pwd)
 package=$(sed -n 's/^set(IOPORT_PACKAGE \(.*\))$/\1/p' "$top/cmake/install.cmake")
 version=$(package_version "$top")
 group=$(sed -n 's/^group=//p' "$top/debian/postinst")
-folder=$(sed -n 's/^lock_folder=//p' "$top/examples/shared.sh")
+directory=$(sed -n 's/^lock_directory=//p' "$top/examples/shared.sh")
 recipe=$top/packaging/rpm/$package.spec
-check "the version, the packages' name, the group and the lock folder are read from their homes" \
-    '[ -n "$version" ] && [ -n "$package" ] && [ -n "$group" ] && [ -n "$folder" ]'
+check "the version, the packages' name, the group and the lock directory are read from their homes" \
+    '[ -n "$version" ] && [ -n "$package" ] && [ -n "$group" ] && [ -n "$directory" ]'
 check "debian/control's source and packages, and the RPM's Name, are $package" \
     '[ "$(grep "^\(Source\|Package\):" "$top/debian/control" | tr "\n" " ")" = "Source: $package Package: $package Package: $package-builtin " ] &&
      [ "$(sed -n "s/^Name: *//p" "$recipe")" = "$package" ]'
-check "debian/rules takes the licence out of $package's documentation folder" \
+check "debian/rules takes the licence out of $package's documentation directory" \
     'grep -q "^	rm debian/tmp/usr/share/doc/$package/LICENSE$" "$top/debian/rules"'
 
 check "debian/changelog names the version" \
@@ -29,13 +29,15 @@ check "debian/changelog names the version" \
 check "the RPM recipe's Version and its newest changelog entry name it" \
     '[ "$(sed -n "s/^Version: *//p" "$recipe")" = "$version" ] &&
      sed -n "/^%changelog/,\$p" "$recipe" | grep -m1 "^\* " | grep -q " - $version-1$"'
-check "README's file names carry it" \
-    '[ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/README.md" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
+for file in README.md docs/packaging.md; do
+    check "$file's file names carry it" \
+        '[ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/$file" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
+done
 
 # The group: made by the RPM's sysusers.d file, named by its recipe, owner
-# of the lock folder in both packages' tmpfiles.d lines, and the folder
+# of the lock directory in both packages' tmpfiles.d lines, and the directory
 # written as the install from source writes it.
-line="d $folder 2775 root $group -"
+line="d $directory 2775 root $group -"
 check "the RPM's sysusers.d file makes the group" \
     '[ "$(grep -v "^#" "$top/packaging/rpm/$package.sysusers")" = "g $group -" ]'
 check "the RPM recipe names it once, as access_group" \
@@ -43,9 +45,9 @@ check "the RPM recipe names it once, as access_group" \
 for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
     check "$file's one line is \"$line\"" '[ "$(grep -v "^#" "$top/$file")" = "$line" ]'
 done
-check "the install from source makes the same folder" \
-    'grep -qx "set(IOPORT_LOCK_DIR $folder)" "$top/cmake/install.cmake"'
-check "and so does debian/postinst where no systemd-tmpfiles does" 'grep -qx "locks=$folder" "$top/debian/postinst"'
+check "the install from source makes the same directory" \
+    'grep -qx "set(IOPORT_LOCK_DIR $directory)" "$top/cmake/install.cmake"'
+check "and so does debian/postinst where no systemd-tmpfiles does" 'grep -qx "locks=$directory" "$top/debian/postinst"'
 
 # The Debian release the system image, the chroots and the testbeds are
 # made of (archive.sh's VM_SUITE and its number VM_RELEASE): the kernel
@@ -57,10 +59,10 @@ check "the kernels of $suite are named debian$number-..." \
 check "and the Debian system's tests are package.debian$number-system.THEME" \
     'grep -q "^  add_test(NAME package.debian$number-system.\${theme}$" "$top/tests/package/CMakeLists.txt"'
 
-# Every other lock folder that a script, a test or a document names is this
+# Every other lock directory that a script, a test or a document names is this
 # one. debian/postinst and postrm are left out: theirs is the line 1.3.0
-# wrote into /etc, which is history and does not move with the folder.
+# wrote into /etc, which is history and does not move with the directory.
 others=$(cd "$top" && grep -rhoE --exclude=postinst --exclude=postrm '/run/lock/[A-Za-z0-9_.-]+' \
     README.md man docs cmake debian packaging scripts examples tests | sort -u)
-check "every lock folder named elsewhere is $folder (found: ${others//$'\n'/ })" '[ "$others" = "$folder" ]'
+check "every lock directory named elsewhere is $directory (found: ${others//$'\n'/ })" '[ "$others" = "$directory" ]'
 finish

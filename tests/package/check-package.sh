@@ -73,7 +73,7 @@ check "holds usr/bin/ioport, executable, owned by root" 'echo "$contents" | grep
 check "holds the compressed man page, copyright, changelog and examples" \
     'for f in man/man1/ioport.1.gz doc/$package/copyright doc/$package/changelog.gz doc/$package/examples/lpt-print; do
          echo "$contents" | grep -q " ./usr/share/$f\$" || exit 1; done'
-check "its lock folder, the group's, from /usr/lib/tmpfiles.d; no builtin" \
+check "its lock directory, the group's, from /usr/lib/tmpfiles.d; no builtin" \
     '[ "$(grep -v "^#" "$scratch/deb/usr/lib/tmpfiles.d/$package.conf")" = "$(grep -v "^#" "$top/debian/$package.tmpfiles")" ] &&
      [ ! -e "$scratch/deb/usr/lib/bash" ]'
 check_page_list "${package}_$deb_arch.deb" "$scratch/deb/usr/share/man/man1/ioport.1.gz" "$scratch/deb/usr/bin/ioport"
@@ -157,7 +157,7 @@ rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$pack
 check_page_list "the RPM" "$(echo "$scratch"/usr/share/man/man1/ioport.1*)" "$scratch/usr/bin/ioport"
 check "its sysusers.d file is the recipe's, making the group" \
     'cmp -s "$scratch/usr/lib/sysusers.d/$package.conf" "$top/packaging/rpm/$package.sysusers"'
-check "its lock folder is the group's, as the Debian package's tmpfiles.d line says" \
+check "its lock directory is the group's, as the Debian package's tmpfiles.d line says" \
     '[ "$(grep -v "^#" "$scratch/usr/lib/tmpfiles.d/$package.conf")" = "$(grep -v "^#" "$top/debian/$package.tmpfiles")" ]'
 check "its changelog is the recipe's own, newest entry this version" \
     'rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p | grep -q "^\* .* ioport developers <ioport@example.org> - $version-1$"'

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: ISC
 # The Debian source package, built twice by reprotest in a copy of sbuild's
 # amd64 chroot, the second time with what differs between builders varied:
-# locale, time zone, umask, build path, the order of files in a folder,
+# locale, time zone, umask, build path, the order of files in a directory,
 # environment, home and PATH (time, user and host name need more than a
 # chroot gives; with one processor pinned, address layout and kernel name
 # varied, two suite runs in five failed bash_builtin's random-moment

@@ -5,7 +5,7 @@
 # followed by a plain install: after every install the program is either
 # root:GROUP 0750 with the capability, or without the capability at all;
 # never executable by others while it carries it. Needs root (chown,
-# setcap) and a scratch folder that holds extended attributes; the tool is
+# setcap) and a scratch directory that holds extended attributes; the tool is
 # never run. Usage: check-source-install.sh SOURCE-DIR
 source=$1
 [ "$(id -u)" = 0 ] || { echo "# skipped: chown and setcap need root"; exit 77; }
@@ -17,7 +17,7 @@ setcap cap_sys_rawio=ep "$scratch/probe" 2>/dev/null || { echo "# skipped: $scra
 group=root
 getent group adm >/dev/null && group=adm
 . "$(dirname "$0")/../lib/tap.sh"
-# Everything under a scratch root (DESTDIR), the lock folder in /run too.
+# Everything under a scratch root (DESTDIR), the lock directory in /run too.
 root=$scratch/root
 program=$root/usr/local/bin/ioport
 state() { echo "$(stat -c '%U:%G %a' "$program") $(getcap "$program" | awk '{ print $2 }')"; }
@@ -40,7 +40,7 @@ for time in first second; do
     else
         check "and the administrator's edit of the list kept" '[ "$(tail -n 1 "$list")" = 112-113 ]'
     fi
-    check "and the examples' lock folder root:$group 2775, now and at each boot" \
+    check "and the examples' lock directory root:$group 2775, now and at each boot" \
         '[ "$(stat -c "%U:%G %a" "$root/run/lock/ioport")" = "root:$group 2775" ] &&
          [ "$(cat "$root/usr/local/lib/tmpfiles.d/ioport.conf")" = "d /run/lock/ioport 2775 root $group -" ]'
 done

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: ISC
 # dpkg-source -b, as dpkg-buildpackage runs it in a working tree, leaves
 # build output and version control out of the native tarball: a copy of the
-# tracked files with a build/ folder and a .git beside them.
+# tracked files with a build/ directory and a .git beside them.
 # Usage: check-source-tarball.sh SOURCE-DIR
 top=$(cd "$1" && pwd)
 . "$(dirname "$0")/../lib/tap.sh"

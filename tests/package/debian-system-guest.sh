@@ -8,7 +8,7 @@
 #   statoverride respected (nothing changed under it, and one just like the
 #   package's told from it), nothing under /etc written but the group and
 #   the port list, which members are held to and which keeps the
-#   administrator's edits, and the group's lock folder; a member prints a
+#   administrator's edits, and the group's lock directory; a member prints a
 #   line with the installed lpt-print (the host reads it from QEMU's
 #   parallel port afterwards);
 # - purge: remove and purge, which leave the group and never fail, also
@@ -17,7 +17,7 @@
 # - builtin: the bash builtin with the kernel's real ioperm;
 # - upgrade: upgrades from 1.3.0 with each answer and under an
 #   administrator's override, a list the administrator removed or put in
-#   place first, the lock folder without systemd-tmpfiles, and the i386
+#   place first, the lock directory without systemd-tmpfiles, and the i386
 #   executable's package on this amd64 system;
 # - autopkgtest: the package's own autopkgtest, run by autopkgtest here;
 # - piuparts-no, piuparts-yes: piuparts with the question answered so.
@@ -82,7 +82,7 @@ check "apt-get installs both packages, offline" 'apt-get install -y "$deb" "$bui
 if [ $theme = install ]; then
 check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
-check "the install made the system group and the lock folder root:ioport 2775" \
+check "the install made the system group and the lock directory root:ioport 2775" \
     'getent group ioport >/dev/null && [ "$(locks)" = "root:ioport 2775" ]'
 check "and wrote nothing else under /etc but the default port list, root's, 0644" \
     '[ "$(etc_changed | cut -d" " -f1-5)" = "> /etc/ioport/ports 644 root root" ] &&
@@ -159,7 +159,7 @@ usermod -a -G ioport member
 check "root:ioport 0750 through dpkg-statoverride" \
     '[ "$(mode)" = "root:ioport 750" ] && [ "$(override)" = "root ioport 750 /usr/bin/ioport" ]'
 check "with cap_sys_rawio=ep" '[ "$(caps)" = "cap_sys_rawio=ep" ]'
-check "the examples' lock folder is the group's, root:ioport 2775, at each boot too" \
+check "the examples' lock directory is the group's, root:ioport 2775, at each boot too" \
     '[ "$(locks)" = "root:ioport 2775" ] && rm -r /run/lock/ioport && systemd-tmpfiles --create &&
      [ "$(locks)" = "root:ioport 2775" ]'
 check "a member, logged in again, has port access" 'as member ioport'
@@ -224,7 +224,7 @@ etc_mark
 check "the answer no takes the access back" 'answer false >/tmp/reconfigure.log 2>&1'
 check "root:root 0755, no capability, no override, and nothing written under /etc" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ] && [ -z "$(etc_changed)" ]'
-check "the lock folder stays the group's: without access it opens no port" '[ "$(locks)" = "root:ioport 2775" ]'
+check "the lock directory stays the group's: without access it opens no port" '[ "$(locks)" = "root:ioport 2775" ]'
 check "a member has no port access any more" 'as member ioport; [ $? = 1 ]'
 check "and never by setuid" '[ ! -u /usr/bin/ioport ]'
 
@@ -247,7 +247,7 @@ check "remove goes through, and takes the tmpfiles.d file with it" \
     'apt-get remove -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && [ ! -e /usr/lib/tmpfiles.d/ioport-byte.conf ] &&
      [ ! -e /usr/lib/bash/ioport ]'
 check "purge goes through" 'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1'
-check "and leaves no file, nor the lock folder, nor the package's state, nor the port list" \
+check "and leaves no file, nor the lock directory, nor the package's state, nor the port list" \
     '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ] && [ ! -e /run/lock/ioport ] &&
      [ ! -e /var/lib/ioport-byte ] && [ "$(etc_changed | cut -d" " -f1-2)" = "< /etc/ioport/ports" ] &&
      [ ! -e /etc/ioport ]'
@@ -318,7 +318,7 @@ apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 # Upgrades from 1.3.0, whose ioport-byte held the builtin, through apt and
 # the archive above, with each answer: the builtin comes with its own
 # package (recommended), 1.3.0's override becomes the package's own, and the
-# lock folder's line 1.3.0 wrote into /etc goes; with yes, members keep
+# lock directory's line 1.3.0 wrote into /etc goes; with yes, members keep
 # every port, as 1.3.0 gave them, and apt's log and NEWS.Debian say how to
 # narrow the list.
 # A clone without that history has no 1.3.0: the cases show as skipped.
@@ -371,7 +371,7 @@ check "the builtin that came with it is amd64's, and bash loads it" \
 apt-get purge -y ioport-byte:i386 ioport-byte-builtin >/tmp/apt.log 2>&1
 
 # An upgrade from 1.3.0 under an administrator's override naming the
-# group: 1.3.0 wrote the lock folder's line into /etc there too; the
+# group: 1.3.0 wrote the lock directory's line into /etc there too; the
 # upgrade takes it away and says what the override's users had, and after
 # a purge nothing of the package's is left under /etc.
 if [ -f /test/old/ioport-byte_1.3.0_amd64.deb ]; then
@@ -410,9 +410,9 @@ check "a list put in place before the first install is kept as it was" \
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 
 # A system without systemd-tmpfiles (a container, another init): the
-# install makes the lock folder itself.
+# install makes the lock directory itself.
 mv /usr/bin/systemd-tmpfiles /usr/bin/systemd-tmpfiles.away && rm -rf /run/lock/ioport
-check "without systemd-tmpfiles, the install makes the lock folder root:ioport 2775" \
+check "without systemd-tmpfiles, the install makes the lock directory root:ioport 2775" \
     'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(locks)" = "root:ioport 2775" ]'
 mv /usr/bin/systemd-tmpfiles.away /usr/bin/systemd-tmpfiles
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1

@@ -12,7 +12,7 @@ top=$(cd "$1" && pwd)
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 # lib COMMANDS: runs them in a fresh bash with the libraries loaded, as the
-# scripts do (set -euo pipefail), with TMPDIR in the scratch folder.
+# scripts do (set -euo pipefail), with TMPDIR in the scratch directory.
 lib() {
     TMPDIR=$scratch/tmp IOPORT_VM_CACHE=$scratch/cache bash -c \
         "set -euo pipefail; . '$top/scripts/lib/common.sh'; . '$top/scripts/lib/vm.sh'; $1"
