@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
-// The ioport builtin for bash: the executable's three forms, arguments,
-// statuses and messages, without starting a process. Loaded with
+// The ioport builtin for bash: the executable's three forms, arguments and
+// statuses, and its messages for a bad argument, without starting a
+// process. Loaded with
 //   enable -f PREFIX/lib/bash/ioport ioport
 // It runs inside the user's shell, so a fault of its own would cost the
 // whole session: the port instruction runs only under the builtin's SIGSEGV
