@@ -37,12 +37,16 @@ fits() {
         !made($0) { print }'
 }
 quoted='^(ioport: |Runtime error )'
-sed 's/^ *//' "$man" | grep -v '^\.' | grep -E "$quoted" | sort -u >"$scratch/man"
-{ sed -n 's/^    *//p' "$readme"; grep -o '`[^`]*`' "$readme" | tr -d '`'; } | grep -E "$quoted" | sort -u >"$scratch/readme"
-for document in "man page" README; do
-    file=$scratch/$(echo "${document% *}" | tr A-Z a-z)
-    check "the $document quotes messages ($(wc -l <"$file"))" '[ -s "$file" ]'
-    fits <"$file" >"$file.unmade"
-    check "each is the program's own (not: $(paste -sd "|" "$file.unmade"))" '[ ! -s "$file.unmade" ]'
-done
+# check_quotes DOCUMENT FILE: FILE, the lines DOCUMENT quotes, holds
+# messages, and each is made so.
+check_quotes() {
+    grep -E "$quoted" "$2" | sort -u >"$scratch/quotes"
+    fits <"$scratch/quotes" >"$scratch/unmade"
+    check "the $1 quotes messages ($(wc -l <"$scratch/quotes"))" '[ -s "$scratch/quotes" ]'
+    check "each is the program's own (not: $(paste -sd "|" "$scratch/unmade"))" '[ ! -s "$scratch/unmade" ]'
+}
+sed 's/^ *//' "$man" | grep -v '^\.' >"$scratch/man"
+{ sed -n 's/^    *//p' "$readme"; grep -o '`[^`]*`' "$readme" | tr -d '`'; } >"$scratch/readme"
+check_quotes "man page" "$scratch/man"
+check_quotes README "$scratch/readme"
 finish

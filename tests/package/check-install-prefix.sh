@@ -20,12 +20,12 @@ page=$root$prefix/share/man/man1/ioport.1
 check "the man page is installed under $prefix" '[ -f "$page" ]'
 check_page_list "configured for $prefix" "$page" "$root$prefix/bin/ioport"
 # The list is made by an install with the group, the lock directory at
-# boot; the builtin only where bash's headers were found.
-grep -q '^IOPORT_BUILTIN:BOOL=ON$' "$scratch/tree/CMakeCache.txt" || builtin=no
-for path in $(page_text "$page" | sed -n '/^\.Sh FILES/,/^\.Sh /s/^\.It Pa //p'); do
+# boot; the builtin is built only where bash's headers were found (the
+# option stays on where they were not, so the build tree tells).
+for path in $(files_section "$page" | sed -n 's/^\.It Pa //p'); do
     case $path in
     */ioport/ports | /run/*) continue ;;
-    */bash/ioport) [ "${builtin:-}" = no ] && continue ;;
+    */bash/ioport) [ -e "$scratch/tree/bash/ioport" ] || continue ;;
     esac
     check "FILES names $path, and the install put it there" '[ -e "$root$path" ]'
 done
