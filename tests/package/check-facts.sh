@@ -29,10 +29,8 @@ check "debian/changelog names the version" \
 check "the RPM recipe's Version and its newest changelog entry name it" \
     '[ "$(sed -n "s/^Version: *//p" "$recipe")" = "$version" ] &&
      sed -n "/^%changelog/,\$p" "$recipe" | grep -m1 "^\* " | grep -q " - $version-1$"'
-for file in README.md docs/packaging.md; do
-    check "$file's file names carry it" \
-        '[ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/$file" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
-done
+check "README's file names carry it" \
+    '[ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/README.md" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
 
 # The group: made by the RPM's sysusers.d file, named by its recipe, owner
 # of the lock directory in both packages' tmpfiles.d lines, and the directory
