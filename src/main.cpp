@@ -69,11 +69,14 @@ int Main(int argumentCount, char** arguments)
     if (argumentCount >= 2 && mayBind)
         ByteValue = ReadByteArgument(arguments[1]);
 
-    // A refusal is not examined here, whether the kernel's or the list's: the
-    // port instruction that follows faults, and the run-time error report
-    // tells the user.
+    // The kernel's refusal is not examined here: the port instruction that
+    // follows faults, and the run-time error report tells the user. The
+    // list's refusal also takes back any access to the port the process was
+    // started with, so that the instruction faults all the same.
     if (!mayBind || ListAllowsPorts(PortNumber, 1, true))
         RequestPortAccess(PortNumber, 1);
+    else
+        DropInheritedAccess(PortNumber);
 
     if (argumentCount < 2)
         return InByte(static_cast<unsigned short>(PortNumber));

@@ -7,7 +7,6 @@
 
 #include <asm-generic/errno.h>
 #include <asm/fcntl.h>
-#include <linux/capability.h>
 #include <linux/fcntl.h>
 #include <linux/stat.h>
 
@@ -22,8 +21,9 @@ static_assert(IOPORT_PORT_LIST[0] == '/', "the port list's path is absolute");
 
 namespace {
 
-// One line of text, written at once.
-char Line[2 * sizeof PortListPath + 160];
+// One line of text, written at once: the list's path, a directory on it,
+// and the longest reason with its advice.
+char Line[2 * sizeof PortListPath + 256];
 unsigned long LineLength;
 
 void Append(const char* text)
@@ -46,10 +46,18 @@ void WriteLine()
     LineLength = 0;
 }
 
+// What the examinations below must be told; a filesystem that leaves any
+// of it out (an owner it cannot report reads as 0, root) is not trusted.
+const unsigned Examined = STATX_TYPE | STATX_MODE | STATX_UID;
+
 // Why a file on the list's path is not as root alone could have left it:
-// of the type it must be, root's, and writable by nobody else.
+// of the type it must be, root's, and writable by nobody else. A chmod does
+// not mend a list someone else could write: a descriptor they opened for
+// writing while they could still writes, and so the advice is a new file.
 const char* NotRootsAlone(const struct statx& status, unsigned type)
 {
+    if ((status.stx_mask & Examined) != Examined)
+        return "cannot be examined";
     if ((status.stx_mode & S_IFMT) == S_IFLNK)
         return "a symbolic link";
     if ((status.stx_mode & S_IFMT) != type)
@@ -57,7 +65,9 @@ const char* NotRootsAlone(const struct statx& status, unsigned type)
     if (status.stx_uid != 0)
         return "not owned by root";
     if ((status.stx_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "writable by group or others";
+        return type == S_IFDIR ? "writable by group or others (make it root's alone, then write a new list "
+                                 "and rename it into place)"
+                               : "writable by group or others (write a new list and rename it into place)";
     return nullptr;
 }
 
@@ -84,8 +94,7 @@ const char* CheckDirectories()
             continue;
         struct statx status;
         long result = SystemCall(__NR_statx, AT_FDCWD, reinterpret_cast<long>(Directory),
-                                 AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID,
-                                 reinterpret_cast<long>(&status));
+                                 AT_SYMLINK_NOFOLLOW, Examined, reinterpret_cast<long>(&status));
         const char* why = result == 0 ? NotRootsAlone(status, S_IFDIR) : "cannot be examined";
         if (result == -ENOENT) {
             Directory[0] = '\0';
@@ -120,10 +129,16 @@ const char* ReadList(unsigned char* named, int* line)
         return "cannot be opened";
     struct statx status;
     if (SystemCall(__NR_statx, file, reinterpret_cast<long>(""), AT_EMPTY_PATH,
-                   STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE, reinterpret_cast<long>(&status)) != 0)
+                   Examined | STATX_NLINK | STATX_SIZE, reinterpret_cast<long>(&status)) != 0 ||
+        (status.stx_mask & (STATX_NLINK | STATX_SIZE)) != (STATX_NLINK | STATX_SIZE))
         return "cannot be examined";
     if (const char* why = NotRootsAlone(status, S_IFREG))
         return why;
+    // Another name is another way in: one a member made while it could
+    // (fs.protected_hardlinks off) outlives the chmod that shut them out, and
+    // may be a root-owned file that merely reads as a list.
+    if (status.stx_nlink != 1)
+        return "has more than one name (write a new list and rename it into place)";
     if (status.stx_size > PortListLimit)
         return "larger than " IOPORT_TEXT(IOPORT_LIST_LIMIT) " bytes";
     // One byte more than the size: a list that grew since is no whole one.
@@ -137,33 +152,21 @@ const char* ReadList(unsigned char* named, int* line)
     return fault == LineRead ? nullptr : PortLineFaultText[fault];
 }
 
-// Whether the process held CAP_SYS_RAWIO before its exec, in a form it
-// could hand on: in its inheritable set, which a service's ambient
-// capabilities need, and where a member cannot put it without holding it.
-// Unknown is no: the list is the safe answer.
-bool HeldCapabilityBefore()
-{
-    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
-    return SystemCall(__NR_capget, reinterpret_cast<long>(&header), reinterpret_cast<long>(sets)) == 0 &&
-           (sets[CAP_TO_INDEX(CAP_SYS_RAWIO)].inheritable & CAP_TO_MASK(CAP_SYS_RAWIO)) != 0;
-}
-
 } // namespace
 
 bool PortListMayBind()
 {
     // The kernel marks an exec that raised the process's privileges
     // (AT_SECURE): for this program, one whose file capability gave
-    // CAP_SYS_RAWIO to a user who is not root. Root's exec is never marked.
+    // CAP_SYS_RAWIO to a user who is not root, whatever that user held
+    // before (a file capability clears the ambient set, so a service's own
+    // CAP_SYS_RAWIO does not carry through this file). Root's exec is never
+    // marked.
     return PrivilegedExec;
 }
 
 bool ListAllowsPorts(int first, int count, bool say)
 {
-    // The list first: a member's call that it allows, the common one, then
-    // needs no more. Whether the process held the capability before only
-    // matters when the list refuses.
     unsigned char named[PortSetSize];
     int line;
     const char* why = ReadList(named, &line);
@@ -171,8 +174,6 @@ bool ListAllowsPorts(int first, int count, bool say)
     while (why == nullptr && port < first + count && PortNamed(named, port))
         ++port;
     if (why == nullptr && port == first + count)
-        return true;
-    if (HeldCapabilityBefore())
         return true;
     if (why != nullptr) {
         // "ioport: LIST[:LINE]: [DIRECTORY: ]WHY; no port is granted"
@@ -198,4 +199,14 @@ bool ListAllowsPorts(int first, int count, bool say)
         WriteLine();
     }
     return false;
+}
+
+void DropInheritedAccess(int port)
+{
+    // Neither call needs a privilege to lower access. A kernel without them
+    // (-ENOSYS) gave none to inherit.
+    long bitmap = SystemCall(__NR_ioperm, port, 1, 0);
+    long level = SystemCall(__NR_iopl, 0);
+    if ((bitmap != 0 && bitmap != -ENOSYS) || (level != 0 && level != -ENOSYS))
+        EndProcess(AccessViolation);
 }

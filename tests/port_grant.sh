@@ -32,12 +32,15 @@ put() { rm -rf "$list"; cat >"$list"; chmod "${1:-0644}" "$list"; chown "${2:-ro
 run() {
     inject=$1
     shift
-    strace -qq -u nobody -o "$trace" -e trace=ioperm,open,statx,read,capget \
+    strace -qq -u nobody -o "$trace" -e trace=ioperm,iopl,open,statx,read \
         ${inject:+-e inject="$inject"} "$tool" "$@" >/usr/local/out 2>/usr/local/err
     status=$?
     first=$(head -n 1 /usr/local/err)
 }
-asked() { grep -q '^ioperm(' "$trace"; }
+# A request turns access on; a refused port's access is turned off.
+# (strace writes the numbers in hexadecimal.)
+asked() { grep -q '^ioperm([^,]*, [^,]*, 1)' "$trace"; }
+dropped() { grep -q "^ioperm($(printf '0x%x' "$1"), 0x1, 0)" "$trace" && grep -q '^iopl(0)' "$trace"; }
 read_list() { grep -q "^open(\"$list\"" "$trace"; }
 # expect NAME STATUS FIRST-LINE ASKED: the last run's status, first line of
 # standard error (a prefix of it for a report; empty: nothing at all) and
@@ -54,6 +57,9 @@ expect() {
     fi
 }
 none="; no port is granted"
+renamed="(write a new list and rename it into place)"
+writable="writable by group or others $renamed"
+dir_writable="writable by group or others (make it root's alone, then write a new list and rename it into place)"
 
 # The kernel of this host has no ioperm: a request that is made is
 # refused, so a named port ends in the report too; the trace tells them apart.
@@ -63,6 +69,17 @@ run "" 889;     expect "a port inside a named range too" 216 "$report" yes
 run "" 112;     expect "a port the list leaves out is refused, not asked for" 216 \
                        "ioport: port 112 is not in $list" no
 grep -q "^$report" /usr/local/err && ok "and the report follows the line" || fail "no report: $(cat /usr/local/err)"
+# Access the process was started with (a parent's ioperm or iopl) is
+# turned off first, so the refused port is never reached; where that
+# fails, the call ends at once with 216 and no instruction.
+dropped 112 && ok "and any access to port 112 it inherited is turned off" || fail "not dropped: $(cat "$trace")"
+run ioperm:error=EPERM 112; expect "where that cannot be done, status 216 after the line alone" 216 \
+                       "ioport: port 112 is not in $list" no
+[ "$(wc -l </usr/local/err)" = 1 ] && ok "with no report, as no instruction ran" || fail "more: $(cat /usr/local/err)"
+run iopl:error=EPERM 112;   expect "the same where iopl cannot be lowered" 216 "ioport: port 112 is not in $list" no
+run ioperm:error=ENOSYS 112; expect "a kernel without ioperm had none to give: the report follows" 216 \
+                       "ioport: port 112 is not in $list" no
+grep -q "^$report" /usr/local/err && ok "(its report)" || fail "no report: $(cat /usr/local/err)"
 run "" 112 256; expect "a bad byte is named before the list is read" 2 \
                        "ioport: byte value too large (expected 0 to 255)" no
 read_list && fail "the list was read for a bad byte" || ok "the list is not read for a bad byte"
@@ -75,8 +92,10 @@ run "";         expect "and answers 1 without asking or a word when it does not"
 cases=(
     "missing@rm -f \$list@$list: does not exist$none"
     "owned by a user@printf '888-890\n' | put 0644 nobody@$list: not owned by root$none"
-    "writable by its group@printf '888-890\n' | put 0664@$list: writable by group or others$none"
-    "writable by all@printf '888-890\n' | put 0646@$list: writable by group or others$none"
+    "writable by its group@printf '888-890\n' | put 0664@$list: $writable$none"
+    "writable by all@printf '888-890\n' | put 0646@$list: $writable$none"
+    "with a second name@printf '888-890\n' | put; ln \$list /usr/local/other@$list: has more than one name $renamed$none"
+    "a hard link to a root-owned list@printf '0-1023\n' >/usr/local/other; rm -f \$list; ln /usr/local/other \$list@$list: has more than one name $renamed$none"
     "unreadable@printf '888-890\n' | put 0600@$list: cannot be opened$none"
     "a directory@rm -f \$list; mkdir \$list@$list: not a regular file$none"
     "a FIFO (no wait for a writer)@rm -rf \$list; mkfifo -m 0644 \$list@$list: not a regular file$none"
@@ -89,7 +108,7 @@ for c in "${cases[@]}"; do
     eval "$setup"
     run "" 888 5; expect "a list $name refuses a named port" 216 "ioport: $line" no
     run "";       expect "and the probe, with its line" 1 "ioport: $line" no
-    rm -rf "$list"
+    rm -rf "$list" /usr/local/other
 done
 
 # Only root could have put the list where it is: no link, and every
@@ -100,11 +119,11 @@ dir=${list%/*} above=${list%/*/*}
 printf '0-1023\n' >/usr/local/wide && chmod 0644 /usr/local/wide
 cases=(
     "the list a link to a root-owned list@rm \$list; ln -s /usr/local/wide \$list@$list: a symbolic link"
-    "its directory writable by its group@chmod 0775 \$dir@$list: $dir: writable by group or others"
-    "its directory writable by all, sticky@chmod 1777 \$dir@$list: $dir: writable by group or others"
+    "its directory writable by its group@chmod 0775 \$dir@$list: $dir: $dir_writable"
+    "its directory writable by all, sticky@chmod 1777 \$dir@$list: $dir: $dir_writable"
     "its directory a user's@chown nobody \$dir@$list: $dir: not owned by root"
     "a directory above a user's@chown nobody \$above@$list: $above: not owned by root"
-    "a directory above writable by its group@chmod 0775 \$above@$list: $above: writable by group or others"
+    "a directory above writable by its group@chmod 0775 \$above@$list: $above: $dir_writable"
     "its directory a link to a root-owned one@mv \$dir /usr/local/real; ln -s /usr/local/real \$dir@$list: $dir: a symbolic link"
     "a directory above a file@rm -rf \$above; touch \$above@$list: $above: not a directory"
     "its directory missing@rm -rf \$dir@$list: does not exist"
@@ -167,27 +186,33 @@ grep -Eq "^open\(\"$list\", .*\) += ([3-9]|[1-9][0-9]+)$" "$trace" && grep -q "^
 closed open:error=EACCES:when=1
 [ "$status" = 1 ] && ! asked && ! read_list && ok "/dev/null refused: status 1, no list read, no request" ||
     fail "/dev/null refused: status $status, $(cat "$trace")"
+# Under a descriptor limit below 3 poll cannot ask after all three: each is
+# asked after alone, and the list then cannot be opened, which the line says.
+for limit in 1 2; do
+    strace -qq -u nobody -o "$trace" -e trace=ioperm,open sh -c 'ulimit -n "$1" && exec "$0" 888 5' "$tool" "$limit" \
+        >/usr/local/out 2>/usr/local/err
+    status=$? first=$(head -n 1 /usr/local/err)
+    expect "with RLIMIT_NOFILE $limit, the list's own answer: cannot be opened" 216 "ioport: $list: cannot be opened$none" no
+done
 
-# Not bound: root (without CAP_SYS_RAWIO: the bounding set limits what its
-# exec gets), and a caller that could hand the capability on (inheritable).
+# Root is not bound (without CAP_SYS_RAWIO: the bounding set limits what its
+# exec gets); every other caller the exec raised is, whatever it held
+# before: an inheritable CAP_SYS_RAWIO (as pam_cap gives a login) would
+# otherwise unbind a member whose own shell cannot ask for a port.
 rm -f "$list"
-strace -qq -o "$trace" -e trace=ioperm,open "$tool" 888 5 2>/dev/null # as root, setgid or not
 setpriv --bounding-set=-sys_rawio "$tool" 888 5 2>/usr/local/err
 status=$? first=$(head -n 1 /usr/local/err)
 [[ $status = 216 && $first == "$report"* ]] && ok "root is not bound: no list, no line" ||
     fail "root: status $status, $(cat /usr/local/err)"
-# (Only a bounding set that holds the capability lets it be inheritable: a
-# build that dropped it from its own has no such caller.)
-if (($(printf '%d' "0x$(awk '/^CapBnd/ { print $2 }' /proc/self/status)") >> 17 & 1)); then
-    setpriv --inh-caps=+sys_rawio --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
-    status=$? first=$(head -n 1 /usr/local/err)
-    [[ $status = 216 && $first == "$report"* ]] && ok "a caller holding CAP_SYS_RAWIO as inheritable is not bound" ||
-        fail "inheritable: status $status, $(cat /usr/local/err)"
-else
-    skip "a caller holding CAP_SYS_RAWIO as inheritable: not in this bounding set"
-fi
-setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
-first=$(head -n 1 /usr/local/err)
-[ "$first" = "ioport: $list: does not exist$none" ] && ok "without it, the same call is bound" ||
-    fail "bound: $(cat /usr/local/err)"
+# (Only a bounding set that holds the capability lets it be inheritable.)
+for who in "--inh-caps=+sys_rawio|a caller holding CAP_SYS_RAWIO as inheritable" "--inh-caps=-all|a caller without it"; do
+    if [[ $who = --inh-caps=+* ]] && ! (($(printf '%d' "0x$(awk '/^CapBnd/ { print $2 }' /proc/self/status)") >> 17 & 1)); then
+        skip "${who#*|}: not in this bounding set"
+        continue
+    fi
+    setpriv "${who%%|*}" --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
+    first=$(head -n 1 /usr/local/err)
+    [ "$first" = "ioport: $list: does not exist$none" ] && ok "${who#*|} is bound" ||
+        fail "${who#*|}: $(cat /usr/local/err)"
+done
 finish

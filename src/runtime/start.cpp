@@ -4,6 +4,7 @@
 
 #include "../arch/syscall.h"
 
+#include <asm-generic/errno-base.h>
 #include <asm/poll.h>
 #include <linux/auxvec.h>
 #include <linux/fcntl.h>
@@ -37,12 +38,14 @@ unsigned long AuxiliaryValue(unsigned long type)
 void OpenStandardDescriptors()
 {
     struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-    if (SystemCall(__NR_poll, reinterpret_cast<long>(standard), 3, 0) < 0)
-        EndProcess(1);
+    // One call asks after all three; poll refuses more descriptors than
+    // RLIMIT_NOFILE allows, and then each is asked after alone.
+    bool asked = SystemCall(__NR_poll, reinterpret_cast<long>(standard), 3, 0) >= 0;
     for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        bool closed = asked ? (standard[descriptor].revents & POLLNVAL) != 0
+                            : SystemCall(__NR_fcntl, descriptor, F_GETFD) == -EBADF;
         // The lower ones are open by now, so the open takes this one.
-        if ((standard[descriptor].revents & POLLNVAL) != 0 &&
-            SystemCall(__NR_open, reinterpret_cast<long>("/dev/null"), O_RDWR | O_NOCTTY) != descriptor)
+        if (closed && SystemCall(__NR_open, reinterpret_cast<long>("/dev/null"), O_RDWR | O_NOCTTY) != descriptor)
             EndProcess(1);
     }
 }
