@@ -153,7 +153,7 @@ int Call(int port, int byte, bool write)
 // where SIGPIPE or SIGXFSZ would end the shell. Both are blocked around the
 // write, and one that the write raised is taken back; one that was pending
 // before stays for the shell.
-void Say(const char* line)
+void Say(const char* line, int descriptor = STDERR_FILENO)
 {
     const int quieted[] = {SIGPIPE, SIGXFSZ};
     sigset_t quiet, shell, before, after;
@@ -163,7 +163,7 @@ void Say(const char* line)
     sigprocmask(SIG_BLOCK, &quiet, &shell);
     sigpending(&before);
     for (size_t length = strlen(line); length > 0;) {
-        const ssize_t written = write(STDERR_FILENO, line, length);
+        const ssize_t written = write(descriptor, line, length);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -258,9 +258,26 @@ int Probe()
 
 } // namespace
 
+extern "C" char* ioport_doc[];
+extern "C" char ioport_usage[];
+
+// --help as bash's own builtins give it (the usage, then the help indented,
+// status 2), but written as Say writes: bash's own would print through
+// stdio, and a closed pipe or a file-size limit would end the shell.
+static int Help()
+{
+    char text[1024];
+    int length = snprintf(text, sizeof text, "ioport: %s\n", ioport_usage);
+    for (char** line = ioport_doc; *line != nullptr && length < static_cast<int>(sizeof text); ++line)
+        length += snprintf(text + length, sizeof text - static_cast<size_t>(length), "    %s\n", *line);
+    Say(text, STDOUT_FILENO);
+    return EX_USAGE;
+}
+
 extern "C" int ioport_builtin(WORD_LIST* list)
 {
-    CHECK_HELPOPT(list);
+    if (list != nullptr && strcmp(list->word->word, "--help") == 0)
+        return Help();
     const char* arguments[2] = {};
     int count = 0;
     for (; list != nullptr && count < 2; list = list->next)

@@ -68,17 +68,20 @@ CASES
 # the write fails, and the shell lives on with the status (a SIGPIPE or
 # SIGXFSZ would end it, with 141 or 153). The FIFO's one reader, opened
 # read-write so that opening it for writing does not wait, is closed first.
+# The stream is standard error for a refusal or a bad argument, standard
+# output (D) for --help; the shell says it lives on through descriptor 4.
 fifo=$(mktemp -u) && mkfifo "$fifo" || exit 1
 while IFS='|' read -r name redirect; do
-    for form in "888|216" "x|2"; do
+    for form in "888|216|2" "x|2|2" "--help|2|1"; do
+        args=${form%%|*} want=${form#*|} want=${want%|*} stream=${form##*|}
         out=$(limit setpriv $drop --inh-caps=-sys_rawio $shell -c 'enable -f "$0" ioport || exit 99
-            '"$redirect"'; ioport '"${form%|*}"'; echo "$? and on"' "$builtin" "$fifo" "$err")
-        [ "$out" = "${form#*|} and on" ] && ok "ioport ${form%|*}, its line $name: status ${form#*|}, the shell lives on" ||
-            fail "ioport ${form%|*}, its line $name: status ${form#*|}, the shell lives on: ${out:-no word, the shell ended}"
+            exec 4>&1; '"$(echo "$redirect" | sed "s/D/$stream/")"'; ioport '"$args"'; echo "$? and on" >&4' "$builtin" "$fifo" "$err")
+        [ "$out" = "$want and on" ] && ok "ioport $args, its output $name: status $want, the shell lives on" ||
+            fail "ioport $args, its output $name: status $want, the shell lives on: ${out:-no word, the shell ended}"
     done
 done <<CASES
-into a pipe without a reader|exec 3<>"\$1" 2>"\$1" 3<&-
-past ulimit -f 0|ulimit -f 0; exec 2>"\$2"
+into a pipe without a reader|exec 3<>"\$1" D>"\$1" 3<&-
+past ulimit -f 0|ulimit -f 0; exec D>"\$2"
 CASES
 rm -f "$fifo"
 
