@@ -5,8 +5,10 @@
 # program was built to read, unless one is there (never the administrator's
 # edit overwritten); and makes the examples' lock directory (${locks}) theirs,
 # root:${group} 2775, now and, through ${tmpfiles}, at each boot.
-# Any step that fails stops the install with the reason, and leaves the file
-# without the capability: root's alone, or its group's without port access.
+# The program's own steps come last, the capability last of all: any step
+# that fails stops the install with the reason, and leaves the file without
+# the capability, root's alone or its group's without port access, as the
+# message says.
 if(group STREQUAL "")
   return()
 endif()
@@ -21,10 +23,6 @@ find_program(setcap NAMES setcap PATHS /usr/sbin /sbin)
 if(NOT setcap)
   message(FATAL_ERROR "ioport: setcap not found (Debian's libcap2-bin): ${program} has no port access but root's")
 endif()
-run("chown root:${group}" chown root:${group} ${program})
-run("chmod 0750" chmod 0750 ${program})
-run("setcap (does the filesystem hold extended attributes?)" ${setcap} cap_sys_rawio=ep ${program})
-message(STATUS "ioport: ${program} is root:${group} 0750 with cap_sys_rawio=ep")
 if(EXISTS ${list} OR IS_SYMLINK ${list})
   message(STATUS "ioport: members of ${group} may use the ports ${list} names (kept as it was)")
 else()
@@ -40,3 +38,7 @@ run("chown root:${group} ${locks}" chown root:${group} ${locks})
 run("chmod 2775 ${locks}" chmod 2775 ${locks})
 file(WRITE ${tmpfiles} "d ${lock_dir} 2775 root ${group} -\n")
 message(STATUS "ioport: ${locks} is root:${group} 2775, at each boot too (${tmpfiles})")
+run("chown root:${group}" chown root:${group} ${program})
+run("chmod 0750" chmod 0750 ${program})
+run("setcap (does the filesystem hold extended attributes?)" ${setcap} cap_sys_rawio=ep ${program})
+message(STATUS "ioport: ${program} is root:${group} 0750 with cap_sys_rawio=ep")

@@ -24,10 +24,13 @@ install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PAC
 # makes the examples' lock directory root:GROUP 2775, now and at each boot
 # (lib/tmpfiles.d/ioport.conf). The directory is a fact, not a setting: the
 # examples name it too.
-# The old file is removed first, so that a capability never outlives the
-# mode that guarded it: an unchanged file would be kept as it is, capability
-# and all, and given mode 0755. The packages set up access their own way
-# (their builds leave the group empty).
+# The old file is disarmed and removed first. Removed, so that a capability
+# never outlives the mode that guarded it: an unchanged file would be kept as
+# it is, capability and all, and given mode 0755. Disarmed (no execute bit
+# but the owner's, and no capability: a chown clears it, where setcap may be
+# missing), because whoever holds a descriptor on it keeps the file after
+# its name is gone, and could still run it through /proc/self/fd. The
+# packages set up access their own way (their builds leave the group empty).
 set(IOPORT_LOCK_DIR /run/lock/ioport)
 set(IOPORT_ACCESS_GROUP "" CACHE STRING
     "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
@@ -38,6 +41,10 @@ install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTA
               set(lock_dir ${IOPORT_LOCK_DIR})
               set(locks \"\$ENV{DESTDIR}\${lock_dir}\")
               set(group \"${IOPORT_ACCESS_GROUP}\")
+              if(EXISTS \"\${program}\" AND NOT IS_SYMLINK \"\${program}\")
+                file(CHMOD \"\${program}\" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+                execute_process(COMMAND chown --reference=\${program} \${program} ERROR_QUIET)
+              endif()
               file(REMOVE \"\${program}\")" COMPONENT access)
 install(TARGETS ioport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where bash looks for loadable builtins: Debian's lib/bash; Fedora's RPM

@@ -28,8 +28,18 @@ never_open() { check "$1: never executable by others with the capability ($(stat
 cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 &&
     cmake --build "$scratch/tree" >>"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
 list=$root/usr/local/etc/ioport/ports
+# disarmed WHAT: the program file descriptor 8 still holds, whose name an
+# install took away: no capability, and no execute bit but the owner's, so
+# that whoever kept it open cannot run it through /proc/self/fd.
+disarmed() {
+    check "$1: the old file a descriptor still holds has no capability, nor execute bits for group or others" \
+        '[ -z "$(getcap /proc/$$/fd/8)" ] && [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
+    exec 8<&-
+}
 for time in first second; do
+    [ $time = first ] || exec 8<"$program"
     install
+    [ $time = first ] || disarmed "the second install"
     check "install with IOPORT_ACCESS_GROUP=$group, $time time: root:$group 0750 with the capability" \
         '[ "$(state)" = "root:$group 750 cap_sys_rawio=ep" ]'
     never_open "the $time install"
@@ -50,8 +60,19 @@ done
 cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP= >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
 install
 chgrp $group "$program" && chmod 0750 "$program" && setcap cap_sys_rawio=ep "$program"
+exec 8<"$program"
 install
+disarmed "a plain install over a set-up by hand"
 check "a plain install over a set-up by hand: root:root 0755 without the capability" \
     '[ "$(state)" = "root:root 755 " ]'
 never_open "the plain install"
+
+# A step after the program's own that fails (the lock directory cannot be
+# made) leaves the program as the message says: no port access but root's.
+cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+rm -rf "$root/run/lock/ioport" && : >"$root/run/lock/ioport"
+DESTDIR=$root cmake --install "$scratch/tree" --prefix /usr/local >"$scratch/log" 2>&1
+status=$?
+check "an install whose lock directory cannot be made fails, the program without the capability ($(state))" \
+    '[ $status != 0 ] && [ -z "$(getcap "$program")" ]'
 finish
