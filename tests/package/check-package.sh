@@ -64,8 +64,8 @@ check "Depends on what its scripts use (addgroup, setcap, debconf), recommends t
      [ "$(field Recommends)" = "$package-builtin" ]'
 check "asks its question at priority high, which a plain install shows" \
     'dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./config | grep -q "^db_input high ioport-byte/group-access"'
-check "its maintainer scripts: config, postinst, postrm, templates" \
-    '[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr "\n" " ")" = "./ ./config ./control ./md5sums ./postinst ./postrm ./templates " ]'
+check "its maintainer scripts: config, preinst, postinst, prerm, postrm, templates" \
+    '[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr "\n" " ")" = "./ ./config ./control ./md5sums ./postinst ./postrm ./preinst ./prerm ./templates " ]'
 check "its question is ioport-byte/group-access, default no" \
     'dpkg-deb --info "$deb" templates | grep -A2 "^Template: ioport-byte/group-access$" | grep -q "^Default: false$"'
 contents=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }')
@@ -148,8 +148,9 @@ check "the RPM holds the Debian packages' files (the builtin where Fedora's bash
 attributes=$(query '[%{FILEMODES:perms} %{FILEUSERNAME} %{FILEGROUPNAME} %{FILECAPS} %{FILEFLAGS:fflags} %{FILENAMES}\n]')
 check "its ioport is root:ioport 0750 with cap_sys_rawio=ep" \
     'echo "$attributes" | grep -qx -- "-rwxr-x--- root ioport cap_sys_rawio=ep  /usr/bin/ioport"'
-check "its port list is a config file an upgrade never replaces" \
-    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  cn /etc/ioport/ports"'
+check "its port list a config file rpm never writes itself (a ghost), nor its directory" \
+    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  cng /etc/ioport/ports" &&
+     echo "$attributes" | grep -qx -- "drwxr-xr-x root root  g /etc/ioport"'
 check "its licence is marked as the licence" \
     'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package-$version/LICENSE"'
 rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf \
@@ -181,33 +182,72 @@ if [ "$(id -u)" = 0 ]; then
     check "an administrator's edit of the list outlives a reinstall" \
         'rpm --root "$scratch/root" --nodeps -U --replacepkgs "$rpm" >&2 &&
          [ "$(tail -n 1 "$scratch/root/etc/ioport/ports")" = 112-113 ]'
-    # Every port only on an upgrade from a version whose members had them
-    # all (1.2.0 to 1.3.x; empty stand-ins for the old ones), decided from
-    # that version alone: neither a state file an earlier transaction left
-    # nor an /etc/ioport the administrator removed widens anything.
+    # The list is made once, where the administrator had none: every port
+    # only on an upgrade from a version whose program gave them (1.2.0 to
+    # 1.3.x with the capability), seen on that program; a list or a link
+    # there already, and a list or /etc/ioport removed, are kept as they are.
+    # Stand-ins for the old versions hold a program as each shipped it.
     old_rpm() {
-        printf '%s\n' "Name: $package" "Version: $1" "Release: 1" "Summary: a stand-in" "License: ISC" \
-            "%description" "A stand-in." "%files" >"$scratch/old/old.spec"
+        local program="%attr(0750,root,ioport) %caps(cap_sys_rawio=ep) /usr/bin/ioport"
+        [ "$1" != 1.1.0 ] || program="%attr(0755,root,root) /usr/bin/ioport"
+        {
+            printf '%s\n' "Name: $package" "Version: $1" "Release: 1" "Summary: a stand-in" "License: ISC" \
+                "%description" "A stand-in." "%pre" "getent group ioport >/dev/null || groupadd -r ioport" \
+                "%install" "mkdir -p %{buildroot}/usr/bin %{buildroot}/etc/ioport" \
+                "echo '#!/bin/sh' >%{buildroot}/usr/bin/ioport" \
+                "[ $1 != 1.4.0 ] || echo 888-890 >%{buildroot}/etc/ioport/ports" "%files" "$program"
+            # 1.4.0 shipped the list as a config file.
+            [ "$1" != 1.4.0 ] || printf '%s\n' "%dir /etc/ioport" "%config(noreplace) /etc/ioport/ports"
+        } >"$scratch/old/old.spec"
         rpmbuild -bb --quiet --target "$arch" --define "_topdir $scratch/old" "$scratch/old/old.spec" >&2
         echo "$scratch/old/RPMS/$arch/$package-$1-1.$arch.rpm"
     }
     mkdir "$scratch/old"
     while IFS='|' read -r name before want; do
-        rm -rf "$scratch/root2" && mkdir "$scratch/root2" && tar -xf "$tree" -C "$scratch/root2" &&
-            rpm --root "$scratch/root2" --initdb
+        root2=$scratch/root2
+        rm -rf "$root2" && mkdir "$root2" && tar -xf "$tree" -C "$root2" && rpm --root "$root2" --initdb
         eval "$before" >&2
-        rpm --root "$scratch/root2" --nodeps -U --replacepkgs "$rpm" 2>"$scratch/upgrade.log"
-        got=$(grep -v "^#" "$scratch/root2/etc/ioport/ports" 2>/dev/null | head -n 1)
-        check "$name: the list begins ${want:-with nothing}" \
-            '[ "$got" = "$want" ] && [ ! -e "$scratch/root2/var/lib/rpm-state/$package" ] &&
-             { [ "$want" != 0-1023 ] || grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"; }'
+        # A descriptor held on the program that goes: it must be disarmed.
+        exec 8<&-
+        [ ! -f "$root2/usr/bin/ioport" ] || exec 8<"$root2/usr/bin/ioport"
+        rpm --root "$root2" --nodeps -U --replacepkgs "$rpm" 2>"$scratch/upgrade.log"
+        got=$(grep -v "^#" "$root2/etc/ioport/ports" 2>/dev/null | head -n 1)
+        [ -e "$root2/etc/ioport/ports" ] || [ -L "$root2/etc/ioport/ports" ] || got=none
+        [ -L "$root2/etc/ioport/ports" ] && got="a link to $(readlink "$root2/etc/ioport/ports"), $(cat "$root2/wide")"
+        [ -e "$root2/etc/ioport" ] || got="no /etc/ioport"
+        check "$name: the list is $want" \
+            '[ "$got" = "$want" ] && [ ! -e "$root2/var/lib/rpm-state/$package" ] &&
+             { [ "$want" != 0-1023 ] || grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"; }' ||
+            echo "# got: $got"
+        if [ -e /proc/$$/fd/8 ]; then
+            check "$name: the old program a descriptor holds has no capability, no execute bits but root's" \
+                '[ -z "$(getcap /proc/$$/fd/8)" ] && [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
+        fi
     done <<CASES
-a fresh install beside a state file a dead transaction left|mkdir -p "\$scratch/root2/var/lib/rpm-state/$package" && : >"\$scratch/root2/var/lib/rpm-state/$package/every-port"|888-890
-an upgrade from 1.1.0, whose members had no port|rpm --root "\$scratch/root2" --nodeps -i "\$(old_rpm 1.1.0)"|888-890
-an upgrade from 1.3.0, whose members had every port|rpm --root "\$scratch/root2" --nodeps -i "\$(old_rpm 1.3.0)"|0-1023
-an upgrade from 1.2.0 too|rpm --root "\$scratch/root2" --nodeps -i "\$(old_rpm 1.2.0)"|0-1023
-an upgrade from $version with /etc/ioport removed|rpm --root "\$scratch/root2" --nodeps -i "\$rpm" && rm -r "\$scratch/root2/etc/ioport"|888-890
+a fresh install beside a state file a dead transaction left|mkdir -p "\$root2/var/lib/rpm-state/$package" && : >"\$root2/var/lib/rpm-state/$package/every-port"|888-890
+an upgrade from 1.1.0, whose members had no port|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.1.0)"|888-890
+an upgrade from 1.3.0, whose members had every port|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.3.0)"|0-1023
+an upgrade from 1.2.0 too|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.2.0)"|0-1023
+an upgrade from 1.3.0 whose capability the administrator took|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.3.0)" && setcap -r "\$root2/usr/bin/ioport"|888-890
+an upgrade from 1.3.0 with the administrator's own list in place|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.3.0)" && mkdir "\$root2/etc/ioport" && echo 888 >"\$root2/etc/ioport/ports"|888
+an upgrade from 1.3.0 with a link at the list's path|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.3.0)" && echo untouched >"\$root2/wide" && mkdir "\$root2/etc/ioport" && ln -s /wide "\$root2/etc/ioport/ports"|a link to /wide, untouched
+an upgrade from 1.4.0 whose list the administrator removed|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.4.0)" && rm "\$root2/etc/ioport/ports"|none
+an upgrade from 1.4.0 whose /etc/ioport the administrator removed|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.4.0)" && rm -r "\$root2/etc/ioport"|no /etc/ioport
+an upgrade from 1.4.0 with the administrator's list|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.4.0)" && echo 112-113 >"\$root2/etc/ioport/ports"|112-113
+a reinstall after the administrator removed the list|rpm --root "\$root2" --nodeps -i "\$rpm" && rm "\$root2/etc/ioport/ports"|none
+a reinstall after the administrator removed /etc/ioport|rpm --root "\$root2" --nodeps -i "\$rpm" && rm -r "\$root2/etc/ioport"|no /etc/ioport
 CASES
+    exec 8<&-
+    # A group ioport that is a user's own (useradd's private group, in the
+    # users' range) is not given the program.
+    rm -rf "$root2" && mkdir "$root2" && tar -xf "$tree" -C "$root2" && rpm --root "$root2" --initdb &&
+        chroot "$root2" useradd --user-group --no-create-home ioport
+    rpm --root "$root2" --nodeps -i "$rpm" 2>"$scratch/install.log"
+    check "a user's own group named ioport: the program root's alone, and the install says why" \
+        '[ "$(chroot "$root2" stat -c "%U:%G %a" /usr/bin/ioport)" = "root:root 755" ] &&
+         [ -z "$(getcap "$root2/usr/bin/ioport")" ] &&
+         grep -q "^$package: the group ioport (GID [0-9]*) is not a system group, or is a user.s own" "$scratch/install.log"' ||
+        sed 's/^/# /' "$scratch/install.log"
 fi
 # rpmbuild --without builtin, natively too: no bash headers needed, no
 # builtin packaged.
