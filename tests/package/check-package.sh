@@ -274,8 +274,10 @@ if [ "$deb_arch" != "$(dpkg --print-architecture)" ]; then
     exit
 fi
 log_before=$(md5sum /var/log/dpkg.log 2>/dev/null)
+# The root is autopkgtest's testbed, whose shell runs the maintainer
+# scripts dpkg calls there.
 root=$scratch/dpkg-root admin=$scratch/dpkg-root/var/lib/dpkg
-mkdir -p "$admin/info" "$admin/updates" "$admin/triggers" && : >"$admin/status" && : >"$admin/available"
+mkdir "$root" && tar -xf "$(vm_cache_dir)/$PACKAGE_TESTBED" -C "$root"
 sdpkg() { dpkg --root="$root" --admindir="$admin" --log="$scratch/dpkg.log" --force-not-root "$@"; }
 sdpkg --force-depends --unpack "$deb" >"$scratch/dpkg" 2>&1
 check "dpkg unpacks it into a scratch root" \

@@ -291,7 +291,7 @@ groupdel ioport 2>/dev/null
 useradd --system --user-group ioport
 apt-get install -y "$deb" >/tmp/apt.log 2>&1
 check "the answer yes leaves the program root's when ioport is a system user's own group" \
-    'answer true >/tmp/reconfigure.log 2>&1 && grep -q "is the user ioport.s own" /tmp/reconfigure.log &&
+    'answer true >/tmp/reconfigure.log 2>&1 && grep -q "or is a user.s own" /tmp/reconfigure.log &&
      [ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ]'
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 userdel ioport 2>/dev/null
@@ -379,8 +379,8 @@ apt-get purge -y ioport-byte:i386 ioport-byte-builtin >/tmp/apt.log 2>&1
 
 # An upgrade from 1.3.0 under an administrator's override naming the
 # group: 1.3.0 wrote the lock directory's line into /etc there too; the
-# upgrade takes it away and says what the override's users had, and after
-# a purge nothing of the package's is left under /etc.
+# upgrade takes it away, and after a purge nothing of the package's is left
+# under /etc.
 if [ -f /test/old/ioport-byte_1.3.0_amd64.deb ]; then
     etc_mark
     dpkg-statoverride --update --add root ioport 0710 /usr/bin/ioport
@@ -388,9 +388,12 @@ if [ -f /test/old/ioport-byte_1.3.0_amd64.deb ]; then
     apt-get install -y /test/old/ioport-byte_1.3.0_amd64.deb >/tmp/apt.log 2>&1
     check "under an administrator's root ioport 710, 1.3.0 wrote its tmpfiles.d line into /etc" \
         '[ -f /etc/tmpfiles.d/ioport-byte.conf ]'
-    check "the upgrade takes it away, and says what the override's users had and now have" \
+    # Its program had no capability there (1.3.0 left it to the
+    # administrator), so its users had no port: the default list, and no
+    # word of every port.
+    check "the upgrade takes it away, and gives the override's users the default list, as they had no port" \
         'apt-get install -y ioport-byte >/tmp/apt.log 2>&1 && [ ! -e /etc/tmpfiles.d/ioport-byte.conf ] &&
-         grep -q "had every port under 1.3.0; now they have only those /etc/ioport/ports names" /tmp/apt.log &&
+         cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports && ! grep -q "every port" /tmp/apt.log &&
          [ "$(override)" = "root ioport 710 /usr/bin/ioport" ]'
     echo "d /run/lock/ioport 2775 root ioport -" >/etc/tmpfiles.d/ioport-byte.conf
     check "and a purge takes the line away too: nothing of the package's is left under /etc" \
