@@ -433,14 +433,16 @@ apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 usermod -a -G ioport member
 # hold: a member's process opens the program on descriptor 8 and keeps it
 # while the administrator acts; held: then it runs the file it holds
-# through /proc/self/fd/8, to write 77 to port 888, and gives its status.
+# through /proc/self/fd/8, to write 77 to port 888, and leaves its status
+# in $got (called in this shell, whose child the process is, not in a
+# command substitution, whose wait would not wait for it).
 hold() {
     rm -f /tmp/go /tmp/held /tmp/holding
     runuser -u member -- sh -c 'exec 8</usr/bin/ioport && : >/tmp/holding
         while [ ! -e /tmp/go ]; do sleep 0.1; done; /proc/self/fd/8 888 77 2>/dev/null; echo $? >/tmp/held' &
     while [ ! -e /tmp/holding ]; do sleep 0.1; done
 }
-held() { : >/tmp/go; wait; cat /tmp/held; }
+held() { : >/tmp/go; wait; got=$(cat /tmp/held); }
 yes_install() {
     echo "ioport-byte ioport-byte/group-access boolean true" | debconf-set-selections &&
         apt-get install -y "$@" >/tmp/apt.log 2>&1
@@ -454,24 +456,24 @@ yes_install "$deb"
 ioport 888 33
 hold
 check "a member holding the program open runs it through /proc/self/fd and writes the port" \
-    '[ "$(held)" = 0 ] && [ "$(port888)" = 77 ]'
+    'held && [ "$got" = 0 ] && [ "$(port888)" = 77 ]'
 ioport 888 33
 hold
 check "after the answer no and an upgrade, the file a member holds reaches no port" \
     'echo "ioport-byte ioport-byte/group-access boolean false" | debconf-set-selections &&
-     apt-get install -y $newer >/tmp/apt.log 2>&1 && [ "$(held)" != 0 ] && [ "$(port888)" = 33 ]'
+     apt-get install -y $newer >/tmp/apt.log 2>&1 && held && [ -n "$got" ] && [ "$got" != 0 ] && [ "$(port888)" = 33 ]'
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 yes_install "$deb"
 hold
 check "after a removal, the file a member holds reaches no port" \
-    'apt-get remove -y ioport-byte >/tmp/apt.log 2>&1 && [ "$(held)" != 0 ] && [ "$(port888)" = 33 ]'
+    'apt-get remove -y ioport-byte >/tmp/apt.log 2>&1 && held && [ -n "$got" ] && [ "$got" != 0 ] && [ "$(port888)" = 33 ]'
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 if [ -f "$old" ]; then
     yes_install "$old"
     hold
     check "after an upgrade from 1.3.0 with the answer no, the file a member holds reaches no port" \
         'echo "ioport-byte ioport-byte/group-access boolean false" | debconf-set-selections &&
-         apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(held)" != 0 ] && [ "$(port888)" = 33 ]'
+         apt-get install -y "$deb" >/tmp/apt.log 2>&1 && held && [ -n "$got" ] && [ "$got" != 0 ] && [ "$(port888)" = 33 ]'
     apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
     # What 1.3.0 gave decides, not today's answer: with the answer no its
     # members had no port, so a yes given before the upgrade grants the
