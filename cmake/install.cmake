@@ -21,8 +21,9 @@ install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PAC
 # Non-root use from source: with IOPORT_ACCESS_GROUP set, every install
 # makes bin/ioport root:GROUP 0750 with CAP_SYS_RAWIO (run it as root),
 # puts the default port list in place unless a list is there already, and
-# makes the examples' lock directory root:GROUP 2775, now and at each boot
-# (lib/tmpfiles.d/ioport.conf). The directory is a fact, not a setting: the
+# makes the examples' lock directory root:GROUP 0755 with their locks
+# root:GROUP 0640, now and, where systemd-tmpfiles reads the prefix's
+# lib/tmpfiles.d, at each boot. The directory is a fact, not a setting: the
 # examples name it too.
 # The old file is disarmed and removed first. Removed, so that a capability
 # never outlives the mode that guarded it: an unchanged file would be kept as
@@ -32,6 +33,9 @@ install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PAC
 # its name is gone, and could still run it through /proc/self/fd. The
 # packages set up access their own way (their builds leave the group empty).
 set(IOPORT_LOCK_DIR /run/lock/ioport)
+# The locks of the examples' own devices (the first port of each), made
+# with the directory so that a member's job finds them.
+set(IOPORT_LOCK_PORTS 66 112 760 888)
 set(IOPORT_ACCESS_GROUP "" CACHE STRING
     "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
 install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ioport\")
@@ -39,6 +43,7 @@ install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTA
               set(default_list \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE}/ports\")
               set(tmpfiles \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d/ioport.conf\")
               set(lock_dir ${IOPORT_LOCK_DIR})
+              set(lock_ports ${IOPORT_LOCK_PORTS})
               set(locks \"\$ENV{DESTDIR}\${lock_dir}\")
               set(group \"${IOPORT_ACCESS_GROUP}\")
               if(EXISTS \"\${program}\" AND NOT IS_SYMLINK \"\${program}\")

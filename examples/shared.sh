@@ -81,30 +81,48 @@ trap 'trap "" HUP INT QUIT TERM PIPE; leave; exit 143' TERM
 trap '' TSTP
 
 # lock PORT: one job per device at a time, by a lock named after its first
-# port in lock_directory, the directory the packages (and an install with the
-# access group) make for the port's users, through flock(1); where either is
-# missing it says so and goes on. It waits as long as another job holds the
-# lock, or at most $lock_wait seconds where that is set. The lock file is
-# made readable by all whatever the umask: every user's job must open it.
+# port, through flock(1); where flock is missing it says so and goes on. It
+# waits as long as another job holds the lock, or at most $lock_wait seconds
+# where that is set. The shared locks are in lock_directory, which only
+# root makes (the packages, an install with the access group): root:GROUP
+# 0755, with lock files root:GROUP 0640 for the examples' own devices. No
+# other user can then put a link, a FIFO or a file of theirs where a job
+# opens its lock, and only root and the group can open one, so no one else
+# can hold it. A job checks both before it opens anything, and opens the
+# lock for reading only: it never creates or follows what another user
+# could have put there. Root's job makes a missing lock file (the directory
+# is root's alone); another user's job then locks in a directory of its own,
+# and says so, as it does where lock_directory is missing.
 lock_directory=/run/lock/ioport
 lock() {
     if ! command -v flock >/dev/null; then
         echo "$name: no flock(1): port $1 is not locked against other jobs" >&2
         return 0
     fi
-    lockfile=$lock_directory
-    if [ ! -d "$lockfile" ]; then
-        lockfile=${TMPDIR:-/tmp}
-        echo "$name: no $lock_directory: locking in $lockfile, where other users' jobs may not look" >&2
+    lockfile=$lock_directory/ioport-$1.lock
+    if [ -e "$lock_directory" ] || [ -L "$lock_directory" ]; then
+        owned_alone "$lock_directory" 0 ||
+            fail "$lock_directory is not root's alone (another user may have made it, or it is a link): no lock there can be trusted; ask the administrator to remove it and reinstall"
+        if [ ! -e "$lockfile" ] && [ ! -L "$lockfile" ] && [ "$(id -u)" = 0 ]; then
+            # shellcheck disable=SC2046 # ls's fields, split on purpose
+            set -- "$1" $(ls -ld "$lock_directory")
+            { : >>"$lockfile" && chgrp "$5" "$lockfile" && chmod 0640 "$lockfile"; } 2>/dev/null ||
+                fail "cannot make the lock $lockfile"
+        fi
+        if [ -e "$lockfile" ] || [ -L "$lockfile" ]; then
+            [ -n "$(find "$lockfile" -prune -type f -user 0)" ] ||
+                fail "the lock $lockfile is not a file of root's: no job opens it; ask the administrator to remove it"
+            if ! { command exec 9<"$lockfile"; } 2>/dev/null; then
+                # shellcheck disable=SC2046 # ls's fields, split on purpose
+                set -- "$1" $(ls -ld "$lockfile")
+                fail "cannot open the lock $lockfile: it belongs to the group $5; only root and its members may run $name"
+            fi
+        else
+            own_lock "$1" "no lock for port $1 in $lock_directory (a job of root's makes one)" || return 0
+        fi
+    else
+        own_lock "$1" "no $lock_directory" || return 0
     fi
-    lockfile=$lockfile/ioport-$1.lock
-    # Opened for reading where it is: another user's file in a sticky
-    # directory may refuse root a creating open.
-    lock_umask=$(umask)
-    umask 022
-    { command exec 9<"$lockfile"; } 2>/dev/null || { command exec 9>>"$lockfile"; } 2>/dev/null ||
-        { umask "$lock_umask"; fail "cannot open the lock $lockfile"; }
-    umask "$lock_umask"
     waited=0
     until flock -n 9; do
         if [ -n "$lock_wait" ] && [ $waited -ge $((lock_wait * 10)) ]; then
@@ -114,10 +132,39 @@ lock() {
         nap 0.1
     done
 }
+# owned_alone PATH UID: whether PATH is a directory (not a link) of UID's
+# that neither its group nor others may write.
+owned_alone() { [ -n "$(find "$1" -prune -type d -user "$2" ! -perm -020 ! -perm -002)" ]; }
+# own_lock PORT WHY: the lock in a directory of the user's own (in
+# $XDG_RUNTIME_DIR, or else $HOME), never a shared one such as /tmp, where
+# another user's file could take its place; said, as other users' jobs do
+# not look there. 1 where there is none: the job goes on unlocked.
+own_lock() {
+    for lock_base in "$XDG_RUNTIME_DIR" "$HOME"; do
+        if [ -z "$lock_base" ] || ! owned_alone "$lock_base" "$(id -u)"; then continue; fi
+        lock_own=$lock_base/.ioport-locks
+        [ -e "$lock_own" ] || mkdir -m 0700 "$lock_own" 2>/dev/null
+        owned_alone "$lock_own" "$(id -u)" || continue
+        lockfile=$lock_own/ioport-$1.lock
+        echo "$name: $2: locking in $lock_own, where other users' jobs do not look" >&2
+        { command exec 9>>"$lockfile"; } 2>/dev/null || fail "cannot open the lock $lockfile"
+        return 0
+    done
+    echo "$name: $2, and no directory of your own to lock in: port $1 is not locked against other jobs" >&2
+    return 1
+}
 
-# nap SECONDS: a pause that a signal ends at once.
+# nap SECONDS: a pause that a signal ends at once. A sleep that cannot
+# pause so (POSIX asks no sleep for fractions of a second) ends the job: one
+# that went on unpaced would drive its device too fast.
 sleeper=""
-nap() { sleep "$1" 9<&- & sleeper=$!; wait $sleeper; sleeper=""; }
+nap() {
+    sleep "$1" 9<&- 2>/dev/null & sleeper=$!
+    wait $sleeper
+    nap_status=$?
+    sleeper=""
+    [ $nap_status = 0 ] || [ $nap_status -gt 128 ] || fail "this system's sleep cannot pause for $1 seconds"
+}
 
 # ticks: centiseconds since boot, in $now: finer than date's seconds.
 ticks() { read -r now _ </proc/uptime; now=$((${now%.*} * 100 + 1${now#*.} - 100)); }

@@ -89,7 +89,7 @@ done
 # -w, it waits that long and gives up, naming the lock.
 while IFS='|' read -r name args port; do
     fresh
-    lockfile=$TMPDIR/ioport-$port.lock
+    lockfile=$locks/ioport-$port.lock
     echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765"
     echo 2 >"$FAKE/cmos-11" && echo 1 >"$FAKE/cmos-7" && echo 1 >"$FAKE/cmos-8"
     flock -o "$lockfile" sleep 30 &
@@ -121,12 +121,14 @@ pc-beep|-l 1|66
 lpt-pins|set 1|888
 CASES
 
-# The lock file is readable by all, whatever the umask; where it is, the
-# job says when it is not the port's users' directory.
+# Without the shared directory the lock is in one of the user's own,
+# made 0700 where it is missing, and said; never in the shared $TMPDIR.
 fresh
-(umask 077 && $shell "$examples/cmos-dump" >/dev/null 2>"$FAKE/err")
-check "a lock made under umask 077 is readable by all; the directory's fallback is said" \
-    '[ "$(stat -c %a "$TMPDIR/ioport-112.lock")" = 644 ] && grep -qxF "cmos-dump: $fallback" "$FAKE/err"'
+rmdir "$locks"
+$shell "$examples/cmos-dump" >/dev/null 2>"$FAKE/err"
+check "without the shared directory, the lock in the user's own, made 0700, and said" \
+    '[ "$(stat -c %a "$locks")" = 700 ] && [ -f "$locks/ioport-112.lock" ] && [ ! -e "$TMPDIR/ioport-112.lock" ] &&
+     grep -qxF "cmos-dump: $fallback" "$FAKE/err"'
 
 # A job killed by SIGKILL cannot restore anything, but leaves no lock
 # behind: no command it started (its pause's sleep, a call of the tool, the

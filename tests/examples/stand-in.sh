@@ -9,11 +9,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 check() { if eval "$2"; then ok "[$shell] $1"; else fail "[$shell] $1"; fi; }
 FAKE=$(mktemp -d) || exit 1
 # The locks go to a directory of this test's own: this host has no
-# /run/lock/ioport, and the examples fall back to $TMPDIR.
-export FAKE PATH="$here:$PATH" TMPDIR="$FAKE/tmp"
+# /run/lock/ioport, and the examples fall back to one in $XDG_RUNTIME_DIR.
+export FAKE PATH="$here:$PATH" TMPDIR="$FAKE/tmp" XDG_RUNTIME_DIR="$FAKE/tmp"
 trap 'rm -rf "$FAKE"' EXIT
-fresh() { rm -rf "$FAKE"/*; : >"$FAKE/log"; mkdir "$TMPDIR"; }
-fallback="no /run/lock/ioport: locking in $TMPDIR, where other users' jobs may not look"
+locks=$XDG_RUNTIME_DIR/.ioport-locks
+fresh() { rm -rf "$FAKE"/*; : >"$FAKE/log"; mkdir "$TMPDIR" && mkdir -m 0700 "$locks"; }
+fallback="no /run/lock/ioport: locking in $locks, where other users' jobs do not look"
 calls() { tr '\n' ';' <"$FAKE/log"; }
 # await COMMAND...: until it succeeds, at most 10 seconds.
 await() {

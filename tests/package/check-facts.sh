@@ -33,19 +33,26 @@ check "README's file names carry it" \
     '[ "$(grep -o "$package[-_][0-9.]*[0-9]" "$top/README.md" | cut -c$((${#package} + 2))- | sort -u)" = "$version" ]'
 
 # The group: made by the RPM's sysusers.d file, named by its recipe, owner
-# of the lock directory in both packages' tmpfiles.d lines, and the directory
-# written as the install from source writes it.
-line="d $directory 2775 root $group -"
+# of the lock directory and locks in both packages' tmpfiles.d lines, and
+# the directory written as the install from source writes it. The locks
+# are those of the examples' own devices (cmake/install.cmake's list): the
+# first port each example locks by default.
+ports=$(sed -n 's/^set(IOPORT_LOCK_PORTS \(.*\))$/\1/p' "$top/cmake/install.cmake")
+line="d $directory 0755 root $group -
+$(for port in $ports; do echo "f $directory/ioport-$port.lock 0640 root $group -"; done)"
+used=$(cd "$top/examples" && for example in $(grep -l '^lock ' -- *); do
+    sed -n -e 's/^lock \([0-9][0-9]*\)$/\1/p' -e 's/^base=\([0-9][0-9]*\) .*/\1/p' "$example"; done | sort -nu | tr '\n' ' ')
+check "the locks made are those the examples take by default ($used)" '[ -n "$ports" ] && [ "$ports " = "$used" ]'
 check "the RPM's sysusers.d file makes the group" \
     '[ "$(grep -v "^#" "$top/packaging/rpm/$package.sysusers")" = "g $group -" ]'
 check "the RPM recipe names it once, as access_group" \
     'grep -qx "%global access_group $group" "$recipe" && ! grep -q "root,$group)" "$recipe"'
 for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
-    check "$file's one line is \"$line\"" '[ "$(grep -v "^#" "$top/$file")" = "$line" ]'
+    check "$file's lines are the directory's and its locks'" '[ "$(grep -v "^#" "$top/$file")" = "$line" ]'
 done
 check "the install from source makes the same directory" \
     'grep -qx "set(IOPORT_LOCK_DIR $directory)" "$top/cmake/install.cmake"'
-check "and so does debian/postinst where no systemd-tmpfiles does" 'grep -qx "locks=$directory" "$top/debian/postinst"'
+check "and so does debian/postinst, before systemd-tmpfiles does" 'grep -qx "locks=$directory" "$top/debian/postinst"'
 
 # The Debian release the system image, the chroots and the testbeds are
 # made of (archive.sh's VM_SUITE and its number VM_RELEASE): the kernel

@@ -36,6 +36,9 @@ disarmed() {
         '[ -z "$(getcap /proc/$$/fd/8)" ] && [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
     exec 8<&-
 }
+locks_made=$(for port in 112 66 760 888; do printf 'ioport-%s.lock root:%s 640 ' $port $group; done)
+lines="d /run/lock/ioport 0755 root $group -
+$(for port in 66 112 760 888; do echo "f /run/lock/ioport/ioport-$port.lock 0640 root $group -"; done)"
 for time in first second; do
     [ $time = first ] || exec 8<"$program"
     install
@@ -50,9 +53,14 @@ for time in first second; do
     else
         check "and the administrator's edit of the list kept" '[ "$(tail -n 1 "$list")" = 112-113 ]'
     fi
-    check "and the examples' lock directory root:$group 2775, now and at each boot" \
-        '[ "$(stat -c "%U:%G %a" "$root/run/lock/ioport")" = "root:$group 2775" ] &&
-         [ "$(cat "$root/usr/local/lib/tmpfiles.d/ioport.conf")" = "d /run/lock/ioport 2775 root $group -" ]'
+    check "and the examples' lock directory root:$group 0755 with their locks root:$group 0640, now and at each boot" \
+        '[ "$(stat -c "%U:%G %a" "$root/run/lock/ioport")" = "root:$group 755" ] &&
+         [ "$(cd "$root/run/lock/ioport" && stat -c "%n %U:%G %a" * | tr "\n" " ")" = "$locks_made" ] &&
+         [ "$(cat "$root/usr/local/lib/tmpfiles.d/ioport.conf")" = "$lines" ]'
+    # A lock directory another user made first, with a link in it, is
+    # removed and made anew, never adopted.
+    [ $time = second ] || { rm -rf "$root/run/lock/ioport" && mkdir "$root/run/lock/ioport" &&
+        ln -s /etc/nologin "$root/run/lock/ioport/ioport-112.lock" && chown -R nobody "$root/run/lock/ioport"; }
 done
 
 # The set-up done by hand on an install without a group, then the same
@@ -70,7 +78,7 @@ never_open "the plain install"
 # A step after the program's own that fails (the lock directory cannot be
 # made) leaves the program as the message says: no port access but root's.
 cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
-rm -rf "$root/run/lock/ioport" && : >"$root/run/lock/ioport"
+rm -rf "$root/run/lock" && : >"$root/run/lock"
 DESTDIR=$root cmake --install "$scratch/tree" --prefix /usr/local >"$scratch/log" 2>&1
 status=$?
 check "an install whose lock directory cannot be made fails, the program without the capability ($(state))" \

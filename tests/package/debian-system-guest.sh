@@ -24,7 +24,7 @@
 #   removal; an upgrade from 1.3.0 decided by what it gave; an inheritable
 #   capability or inherited access never past the list; a hard-linked list;
 #   purge and install over a directory or a dangling link the administrator
-#   left;
+#   left; the examples' locks, which no other user can turn against root;
 # - autopkgtest: the package's own autopkgtest, run by autopkgtest here;
 # - piuparts-no, piuparts-yes: piuparts with the question answered so.
 # The packages are in /test: this version's (and its source package), a
@@ -71,7 +71,7 @@ install) plan 30 ;;
 purge) plan 15 ;;
 builtin) plan 13 ;;
 upgrade) plan 17 ;;
-grant) plan 11 ;;
+grant) plan 14 ;;
 autopkgtest) plan 3 ;;
 piuparts-no | piuparts-yes) plan 2 ;;
 *) echo "no such theme: $theme"; exit 1 ;;
@@ -89,8 +89,10 @@ check "apt-get installs both packages, offline" 'apt-get install -y "$deb" "$bui
 if [ $theme = install ]; then
 check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
-check "the install made the system group and the lock directory root:ioport 2775" \
-    'getent group ioport >/dev/null && [ "$(locks)" = "root:ioport 2775" ]'
+check "the install made the system group, the lock directory root:ioport 755 and the examples' locks root:ioport 640" \
+    'getent group ioport >/dev/null && [ "$(locks)" = "root:ioport 755" ] &&
+     [ "$(cd /run/lock/ioport && stat -c "%n %U:%G %a" * | tr "\n" " ")" = "$(for p in 112 66 760 888; do
+         printf "ioport-%s.lock root:ioport 640 " $p; done)" ]'
 check "and wrote nothing else under /etc but the default port list, root's, 0644" \
     '[ "$(etc_changed | cut -d" " -f1-5)" = "> /etc/ioport/ports 644 root root" ] &&
      cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports'
@@ -166,16 +168,16 @@ usermod -a -G ioport member
 check "root:ioport 0750 through dpkg-statoverride" \
     '[ "$(mode)" = "root:ioport 750" ] && [ "$(override)" = "root ioport 750 /usr/bin/ioport" ]'
 check "with cap_sys_rawio=ep" '[ "$(caps)" = "cap_sys_rawio=ep" ]'
-check "the examples' lock directory is the group's, root:ioport 2775, at each boot too" \
-    '[ "$(locks)" = "root:ioport 2775" ] && rm -r /run/lock/ioport && systemd-tmpfiles --create &&
-     [ "$(locks)" = "root:ioport 2775" ]'
+check "the examples' lock directory is root:ioport 755, at each boot too, with its locks" \
+    '[ "$(locks)" = "root:ioport 755" ] && rm -r /run/lock/ioport && systemd-tmpfiles --create &&
+     [ "$(locks)" = "root:ioport 755" ] && [ "$(stat -c "%U:%G %a" /run/lock/ioport/ioport-888.lock)" = "root:ioport 640" ]'
 check "a member, logged in again, has port access" 'as member ioport'
 check "to the ports the list names, not to CMOS" \
     'as member "ioport 112 15" 2>/tmp/err; [ $? = 216 ] &&
      [ "$(head -n 1 /tmp/err)" = "ioport: port 112 is not in /etc/ioport/ports" ]'
 check "a member prints a line with the installed lpt-print" \
     'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print" 2>/tmp/err &&
-     [ ! -s /tmp/err ] && [ "$(stat -c "%G %a" /run/lock/ioport/ioport-888.lock)" = "ioport 644" ]'
+     [ ! -s /tmp/err ] && [ "$(stat -c "%U:%G %a" /run/lock/ioport/ioport-888.lock)" = "root:ioport 640" ]'
 ioport 888 33
 check "anyone else cannot even run it, and nothing is written" \
     '! as other "ioport 888 66" 2>/tmp/err && grep -q "Permission denied" /tmp/err && [ "$(port888)" = 33 ]'
@@ -231,7 +233,7 @@ etc_mark
 check "the answer no takes the access back" 'answer false >/tmp/reconfigure.log 2>&1'
 check "root:root 0755, no capability, no override, and nothing written under /etc" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ] && [ -z "$(etc_changed)" ]'
-check "the lock directory stays the group's: without access it opens no port" '[ "$(locks)" = "root:ioport 2775" ]'
+check "the lock directory stays as it was: without access it opens no port" '[ "$(locks)" = "root:ioport 755" ]'
 check "a member has no port access any more" 'as member ioport; [ $? = 1 ]'
 check "and never by setuid" '[ ! -u /usr/bin/ioport ]'
 
@@ -422,8 +424,9 @@ apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 # A system without systemd-tmpfiles (a container, another init): the
 # install makes the lock directory itself.
 mv /usr/bin/systemd-tmpfiles /usr/bin/systemd-tmpfiles.away && rm -rf /run/lock/ioport
-check "without systemd-tmpfiles, the install makes the lock directory root:ioport 2775" \
-    'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(locks)" = "root:ioport 2775" ]'
+check "without systemd-tmpfiles, the install makes the lock directory root:ioport 755, and its locks" \
+    'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(locks)" = "root:ioport 755" ] &&
+     [ "$(stat -c "%U:%G %a" /run/lock/ioport/ioport-112.lock)" = "root:ioport 640" ]'
 mv /usr/bin/systemd-tmpfiles.away /usr/bin/systemd-tmpfiles
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 fi
@@ -527,6 +530,25 @@ check "an install over a dangling /etc/ioport link goes through, and says member
      [ "$(head -n 1 /tmp/err)" = "ioport: /etc/ioport/ports: /etc/ioport: a symbolic link; no port is granted" ]'
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 rm -f /etc/ioport
+
+# The examples' locks: no other user can turn root's jobs against the
+# system. A lock directory a member made before the install, with a link to
+# /etc/nologin and a FIFO where root's jobs lock, is removed and made anew.
+as member "mkdir /run/lock/ioport && ln -s /etc/nologin /run/lock/ioport/ioport-112.lock &&
+    mkfifo /run/lock/ioport/ioport-888.lock"
+rtc=/usr/share/doc/ioport-byte/examples/rtc-read lpt=/usr/share/doc/ioport-byte/examples/lpt-pins
+check "a lock directory a member made first is not adopted: root's and the locks root's" \
+    'yes_install "$deb" && [ "$(locks)" = "root:ioport 755" ] && [ ! -L /run/lock/ioport/ioport-112.lock ] &&
+     [ -f /run/lock/ioport/ioport-888.lock ] && [ ! -p /run/lock/ioport/ioport-888.lock ]'
+check "root's rtc-read and lpt-pins then make nothing and finish" \
+    'timeout 60 $rtc >/dev/null && timeout 60 $lpt show >/dev/null && [ ! -e /etc/nologin ]'
+as member "flock /run/lock/ioport/ioport-112.lock sleep 6" &
+sleep 2
+check "and the lock keeps a member's job and root's apart" \
+    '{ $rtc -w 1 2>/tmp/err; [ $? = 1 ]; } &&
+     [ "$(cat /tmp/err)" = "rtc-read: port 112 is in use by another job (lock /run/lock/ioport/ioport-112.lock)" ]'
+wait
+apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 fi
 
 if [ $theme = autopkgtest ]; then
