@@ -110,7 +110,7 @@ lock() {
                 fail "cannot make the lock $lockfile"
         fi
         if [ -e "$lockfile" ] || [ -L "$lockfile" ]; then
-            [ -n "$(find "$lockfile" -prune -type f -user 0)" ] ||
+            [ -n "$(find "$lockfile" -prune -type f -user 0 2>/dev/null)" ] ||
                 fail "the lock $lockfile is not a file of root's: no job opens it; ask the administrator to remove it"
             if ! { command exec 9<"$lockfile"; } 2>/dev/null; then
                 # shellcheck disable=SC2046 # ls's fields, split on purpose
@@ -134,7 +134,7 @@ lock() {
 }
 # owned_alone PATH UID: whether PATH is a directory (not a link) of UID's
 # that neither its group nor others may write.
-owned_alone() { [ -n "$(find "$1" -prune -type d -user "$2" ! -perm -020 ! -perm -002)" ]; }
+owned_alone() { [ -n "$(find "$1" -prune -type d -user "$2" ! -perm -020 ! -perm -002 2>/dev/null)" ]; }
 # own_lock PORT WHY: the lock in a directory of the user's own (in
 # $XDG_RUNTIME_DIR, or else $HOME), never a shared one such as /tmp, where
 # another user's file could take its place; said, as other users' jobs do
