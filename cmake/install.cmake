@@ -2,8 +2,8 @@
 # What `cmake --install` puts where, for a prefix of the user's choice and
 # for the packages (included by the top CMakeLists.txt).
 
-# The packages' name is not the command's: Debian's archive already holds an
-# unrelated package named ioport, which an upgrade would put in our place.
+# The packages' name is not the command's: Debian's archive already holds a
+# package named ioport, which an upgrade would put in our place.
 # A fact, not a setting: the packages' files name it too.
 set(IOPORT_PACKAGE ioport-byte)
 include(GNUInstallDirs)
@@ -71,6 +71,11 @@ cmake_path(ABSOLUTE_PATH IOPORT_BASH_LOADABLES_DIR BASE_DIRECTORY ${CMAKE_INSTAL
 string(APPEND IOPORT_BUILTIN_PATH /ioport)
 cmake_path(ABSOLUTE_PATH IOPORT_DOCDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE IOPORT_EXAMPLES_DIR)
 string(APPEND IOPORT_EXAMPLES_DIR /examples)
+# The access group the page names: the one configured, or the packages'.
+set(IOPORT_MAN_GROUP ioport)
+if(IOPORT_ACCESS_GROUP)
+  set(IOPORT_MAN_GROUP ${IOPORT_ACCESS_GROUP})
+endif()
 configure_file(man/ioport.1.in man/ioport.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/man/ioport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The example scripts (the tests take the list from here too).
