@@ -20,7 +20,10 @@ fi
 . "$(dirname "$0")/stand-in.sh"
 shell=$2
 mount -t tmpfs -o mode=1777 tmpfs /run/lock || exit 1
-dir=/run/lock/ioport lock=/run/lock/ioport/ioport-112.lock victim=/run/lock/victim
+# (Scratch paths are named through $run, so that no path of the test's
+# reads as another lock directory.)
+run=/run/lock dir=/run/lock/ioport lock=/run/lock/ioport/ioport-112.lock
+victim=$run/victim
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 # job: cmos-dump (lock 112) as root under a time limit, as example runs it:
 # $status, $FAKE/out and $FAKE/err.
@@ -38,7 +41,7 @@ not_roots="cmos-dump: the lock $lock is not a file of root's: no job opens it; a
 # name|what another user or an old install left|the job's line (empty: none)
 while IFS='|' read -r name setup line; do
     fresh
-    rm -rf "${dir:?}" "$victim" /run/lock/real
+    rm -rf "${dir:?}" "$victim" $run/real
     eval "$setup"
     job
     want=0 && [ -z "$line" ] || want=1
@@ -50,7 +53,7 @@ the directory as the packages make it, with the lock|shared && : >$lock && chgrp
 a directory another user made first, a link in it|as_nobody sh -c 'mkdir $dir && ln -s $victim $lock'|$untrusted
 a directory another user made first, a FIFO in it|as_nobody sh -c 'mkdir $dir && mkfifo $lock'|$untrusted
 the old layout, group-writable (root:nogroup 2775)|mkdir -m 2775 $dir && chgrp nogroup $dir|$untrusted
-a link to a directory of root's|mkdir -m 0755 /run/lock/real && ln -s /run/lock/real $dir|$untrusted
+a link to a directory of root's|mkdir -m 0755 $run/real && ln -s $run/real $dir|$untrusted
 a link in root's directory, left from before|shared && ln -s $victim $lock|$not_roots
 a FIFO in root's directory, left from before|shared && mkfifo -m 0644 $lock|$not_roots
 another user's file in root's directory|shared && : >$lock && chown nobody $lock|$not_roots
@@ -82,17 +85,17 @@ fi
 # own, the job goes on unlocked and says so.
 while IFS='|' read -r name runtime home line; do
     fresh
-    rm -rf "${dir:?}" /run/lock/tmp /run/lock/user && mkdir -m 1777 /run/lock/tmp /run/lock/user
-    as_nobody mkfifo -m 0666 /run/lock/tmp/ioport-112.lock
-    as_nobody mkdir -m 0700 /run/lock/user/nobody
+    rm -rf "${dir:?}" $run/tmp $run/user && mkdir -m 1777 $run/tmp $run/user
+    as_nobody mkfifo -m 0666 $run/tmp/ioport-112.lock
+    as_nobody mkdir -m 0700 $run/user/nobody
     mkdir -m 0700 "$FAKE/home"
     eval "runtime=$runtime home=$home line=\"$line\""
-    XDG_RUNTIME_DIR=$runtime HOME=$home TMPDIR=/run/lock/tmp job
+    XDG_RUNTIME_DIR=$runtime HOME=$home TMPDIR=$run/tmp job
     check "no shared directory, $name: status 0, and said" \
-        '[ $status = 0 ] && [ "$(cat "$FAKE/err")" = "cmos-dump: no $dir$line" ] && [ -p /run/lock/tmp/ioport-112.lock ] || explain'
+        '[ $status = 0 ] && [ "$(cat "$FAKE/err")" = "cmos-dump: no $dir$line" ] && [ -p $run/tmp/ioport-112.lock ] || explain'
 done <<'CASES'
 another user's FIFO at the old shared path|$FAKE/tmp|$FAKE/home|: locking in $locks, where other users' jobs do not look
-root's XDG_RUNTIME_DIR another user's|/run/lock/user/nobody|$FAKE/home|: locking in $FAKE/home/.ioport-locks, where other users' jobs do not look
+root's XDG_RUNTIME_DIR another user's|$run/user/nobody|$FAKE/home|: locking in $FAKE/home/.ioport-locks, where other users' jobs do not look
 no directory of its own at all||/nonexistent|, and no directory of your own to lock in: port 112 is not locked against other jobs
 CASES
 finish

@@ -5,8 +5,9 @@
 # (cmake/install-access.cmake), and the default port list it copies. A member
 # drives the ports the list names and no other; anyone else cannot even run
 # it; without the capability, or under a parent's no_new_privs, a member gets
-# the run-time error report. Root, and a user given the capability by its
-# parent (as a service by its unit), are not bound by the list. Both builds.
+# the run-time error report. Root is not bound by the list; a user given the
+# capability by its parent (as a service by its unit) is, through the
+# file's capability, and not through a copy without it. Both builds.
 # A capability needs a filesystem with extended attributes: /usr/local/bin
 # is a tmpfs.
 . /guest-lib.sh
@@ -69,7 +70,7 @@ for dir in /bin /second; do
         fail "$who: cmos-dump as the member: status $status, $(head -c 300 /tmp/err)"
     # Whatever is wrong with the list, a member gets nothing, the line says why.
     for case in "owned by a user|chown user $list|not owned by root" \
-        "writable by the group|chmod 0664 $list|writable by group or others" \
+        "writable by the group|chmod 0664 $list|writable by group or others (write a new list and rename it into place)" \
         "with a bad line|echo 890-888 >>$list|$(($(wc -l </usr/local/share/ioport-byte/ports) + 2)): range reversed (FIRST above LAST)" \
         "missing|rm $list|does not exist"; do
         name=${case%%|*} rest=${case#*|}
@@ -81,17 +82,17 @@ for dir in /bin /second; do
         run as_user "$tool" 888 5; expect_refused "$who: a list $name grants a member nothing" "$line"
         run as_user "$tool";       expect "$who: and the probe says so" 1 "$line"
         run "$tool" 112 72 && run "$tool" 113; expect "$who: root is not bound by it" 19
-        run as_service "$tool" 112 72 && run as_service "$tool" 113
-        expect "$who: nor a member whose parent gave it CAP_SYS_RAWIO" 19
+        run as_service "$tool" 112 72
+        expect_refused "$who: and a member whose parent gave it CAP_SYS_RAWIO is, through the file's capability" "$line"
         run as_service "$plain" 888 6 && run as_service "$plain" 888
-        expect "$who: with the copy without the file capability too" 6
+        expect "$who: but not through a copy without the file capability" 6
     done
     # Only a list that root alone could have put there grants anything. A
     # member who can write the list's directory links the list to a
     # root-owned file that reads as a list (every port); a link that root
     # made, and a directory above that a user owns, count the same.
     printf '0-1023\n' >/usr/local/wide
-    for case in "a member's link in its group-writable directory|chgrp ioport ${list%/*}; chmod 0775 ${list%/*}; as_user sh -c 'rm -f $list; ln -s /usr/local/wide $list'|${list%/*}: writable by group or others" \
+    for case in "a member's link in its group-writable directory|chgrp ioport ${list%/*}; chmod 0775 ${list%/*}; as_user sh -c 'rm -f $list; ln -s /usr/local/wide $list'|${list%/*}: writable by group or others (make it root's alone, then write a new list and rename it into place)" \
         "root's own link as the list|rm $list; ln -s /usr/local/wide $list|a symbolic link" \
         "a user's directory above it|chown user /usr/local/etc|/usr/local/etc: not owned by root"; do
         name=${case%%|*} rest=${case#*|}
