@@ -78,6 +78,12 @@ if(IOPORT_ACCESS_GROUP)
 endif()
 configure_file(man/ioport.1.in man/ioport.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/man/ioport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# ioport-why, which tells why a port is refused, reads the same list and
+# names the same group and program.
+configure_file(src/ioport-why.in ioport-why @ONLY)
+configure_file(man/ioport-why.1.in man/ioport-why.1 @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/ioport-why DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/man/ioport-why.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The example scripts (the tests take the list from here too).
 set(IOPORT_EXAMPLES cmos-dump lpt-pins lpt-print pc-beep rtc-read serial-send)
 list(TRANSFORM IOPORT_EXAMPLES PREPEND ${CMAKE_SOURCE_DIR}/examples/)

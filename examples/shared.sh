@@ -52,7 +52,7 @@ stop() {
 '
     case $2:$3 in
     "216:ioport: "*) fail "port $1: access refused (${3%%"$newline"*})" ;;
-    216:*) fail "port $1: access refused (run as root, or see ioport(1))" ;;
+    216:*) fail "port $1: access refused (ioport-why $1 tells why)" ;;
     *) fail "port $1: ${3:-status $2}" ;;
     esac
 }

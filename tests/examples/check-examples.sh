@@ -355,7 +355,7 @@ CASES
             printf '%s' "${reason:+$reason
 }" >"$FAKE/refuse"
             example "${case%:*}" </dev/null
-            want=$(echo "${reason:-run as root, or see ioport(1)}" | sed "s/PORT/$port/")
+            want=$(echo "${reason:-ioport-why PORT tells why}" | sed "s/PORT/$port/")
             check "${case%:*}: stops at its first refused call${reason:+, with the tool's reason}" \
                 '[ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
                  [ "$(cat "$FAKE/err")" = "${case%:*}: port $port: access refused ($want)" ]'

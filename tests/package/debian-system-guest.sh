@@ -25,6 +25,8 @@
 #   capability or inherited access never past the list; a hard-linked list;
 #   purge and install over a directory or a dangling link the administrator
 #   left; the examples' locks, which no other user can turn against root;
+# - why: ioport-why's cause and remedy for each way a port is refused, and
+#   "usable" where it is not;
 # - autopkgtest: the package's own autopkgtest, run by autopkgtest here;
 # - piuparts-no, piuparts-yes: piuparts with the question answered so.
 # The packages are in /test: this version's (and its source package), a
@@ -72,6 +74,7 @@ purge) plan 15 ;;
 builtin) plan 13 ;;
 upgrade) plan 17 ;;
 grant) plan 14 ;;
+why) plan 9 ;;
 autopkgtest) plan 3 ;;
 piuparts-no | piuparts-yes) plan 2 ;;
 *) echo "no such theme: $theme"; exit 1 ;;
@@ -549,6 +552,40 @@ check "and the lock keeps a member's job and root's apart" \
      [ "$(cat /tmp/err)" = "rtc-read: port 112 is in use by another job (lock /run/lock/ioport/ioport-112.lock)" ]'
 wait
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
+fi
+
+if [ $theme = why ]; then
+# ioport-why names the cause and what to do, for each way a port is
+# refused on a real system, and "usable" where it is not.
+answer true >/tmp/reconfigure.log 2>&1
+usermod -a -G ioport member
+useradd --create-home late
+# why NAME USER STATUS CAUSE COMMAND...: USER's ioport-why, through
+# COMMAND (a login shell's command line), ends with STATUS and its
+# "usable:" or "not usable:" line begins with CAUSE.
+why() {
+    as "$2" "$5" >/tmp/why 2>&1
+    status=$?
+    check "$1: status $3, $4..." '[ $status = $3 ] && grep -q "^$4" /tmp/why' || sed 's/^/# /' /tmp/why
+}
+why "a member, a listed port" member 0 "usable: ioport 888 works for you here" "ioport-why 888"
+why "a member, a port the list leaves out" member 1 "not usable: /etc/ioport/ports does not name port 112" "ioport-why 112"
+why "a user not in the group" other 1 "not usable: you may not run /usr/bin/ioport (mode 750)" "ioport-why"
+why "a member under no_new_privs" member 1 "not usable: this session runs with no_new_privs" "setpriv --no-new-privs ioport-why"
+why "a member with a copy of the program" member 1 "not usable: /home/member/copy/ioport carries no capability" \
+    "mkdir -p \$HOME/copy && cp /usr/bin/ioport \$HOME/copy/ && PATH=\$HOME/copy:\$PATH ioport-why"
+why "a member in a user namespace of its own" member 1 "not usable: this session is in a user namespace" "unshare -Ur ioport-why"
+why "root" root 0 "usable: root's probe is granted" "ioport-why 112"
+# A session that began before the user joined the group keeps its groups.
+rm -f /tmp/go
+runuser -u late -- sh -c 'while [ ! -e /tmp/go ]; do sleep 0.1; done; ioport-why >/tmp/why 2>&1; echo $? >/tmp/why.status' &
+sleep 1
+usermod -a -G ioport late
+: >/tmp/go
+wait
+check "a member whose session began before they joined: status 1, log in again" \
+    '[ "$(cat /tmp/why.status)" = 1 ] && grep -q "^not usable: you were added to the group ioport after this session began" /tmp/why' ||
+    sed 's/^/# /' /tmp/why
 fi
 
 if [ $theme = autopkgtest ]; then

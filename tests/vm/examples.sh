@@ -49,11 +49,10 @@ CASES
 traced none "lpt-print with a missing file" /examples/lpt-print /tmp/text /tmp/none
 expect "lpt-print names a missing file" 1 "lpt-print: cannot read /tmp/none"
 
-refused="access refused (run as root, or see ioport(1))"
 for case in "lpt-print:890" "serial-send:767" "rtc-read:112" "cmos-dump:112"; do
     name=${case%:*} port=${case#*:}
     traced none "$name as user" as_user "/examples/$name" </tmp/text
-    expect "$name as user stops at port $port" 1 "$name: port $port: $refused"
+    expect "$name as user stops at port $port" 1 "$name: port $port: access refused (ioport-why $port tells why)"
 done
 run ioport 112 72 && run ioport 113; expect "the refused examples left CMOS cell 72 alone" 171
 # pc-beep: the host measures the tones QEMU recorded from the speaker. A
