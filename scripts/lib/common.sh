@@ -5,7 +5,7 @@
 
 # What building the tool and its packages needs, and what the test suites add.
 BUILD_PACKAGES="cmake make g++ g++-multilib binutils bash-builtins dpkg-dev"
-TEST_PACKAGES="libgtest-dev qemu-user-static strace libcap2-bin mandoc lintian clang rpm rpmlint git busybox dash man-db shellcheck"
+TEST_PACKAGES="libgtest-dev qemu-user-static strace libcap2-bin mandoc lintian clang rpm rpmlint git busybox dash man-db shellcheck systemd ansible-core"
 
 # step TEXT COMMAND...: runs the command with its output in a log file, and
 # stops the script if it fails. The command runs in a subshell with -e on,

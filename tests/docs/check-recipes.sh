@@ -1,0 +1,70 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# Every block docs/recipes.md marks "recipe: NAME", taken from the document
+# as a user would paste it, run or checked by its own tool: the set -e read
+# under busybox sh, dash and bash, and the pauses in bash, against the
+# examples' stand-in for the tool (tests/examples/ioport); the systemd unit
+# by systemd-analyze verify, the playbook by ansible-playbook
+# --syntax-check; with "vm", the /dev/port block as root in a VM, judged by
+# the tool's own read. A block the document no longer has fails too.
+# Usage: check-recipes.sh SOURCE-DIR [vm BUILD-DIR]
+top=$(cd "$1" && pwd)
+. "$top/tests/lib/tap.sh"
+doc=$top/docs/recipes.md
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+# recipe NAME: the block after its marker, up to the fence that closes it.
+recipe() {
+    awk -v name="$1" '$0 == "<!-- recipe: " name " -->" { found = 1; next }
+        found && /^```/ { if (inside) exit; inside = 1; next }
+        inside { print }' "$doc" >"$scratch/$1"
+    [ -s "$scratch/$1" ] || { fail "docs/recipes.md has no block \"recipe: $1\""; return 1; }
+}
+
+if [ "${2-}" = vm ]; then
+    recipe dev-port || { finish; exit; }
+    # The block writes 90 (octal 132) at 888 and reads it back through
+    # /dev/port; the tool's read says what the port holds.
+    { echo '. /guest-lib.sh'; echo 'plan 1'; echo 'ioport 888 7'
+      echo "cat >/tmp/recipe <<'RECIPE'"; cat "$scratch/dev-port"; echo 'RECIPE'
+      echo 'got=$(sh /tmp/recipe 2>&1 | tr -d " ")'
+      echo 'ioport 888; held=$?'
+      echo '[ "$got" = 90 ] && [ "$held" = 90 ] && ok "the /dev/port recipe writes and reads port 888 as root" ||'
+      echo '    fail "the /dev/port recipe: read back $got, ioport reads $held"'; echo 'summary'; } >"$scratch/guest.sh"
+    "$top/scripts/lib/boot-vm" debian13-amd64 "$3" "$scratch/guest.sh"
+    exit
+fi
+
+# The examples' stand-in plays the hardware: the status register holds 127.
+FAKE=$scratch/fake
+export FAKE
+mkdir "$FAKE" && : >"$FAKE/log" && echo 127 >"$FAKE/read-889"
+PATH=$top/tests/examples:$PATH
+if recipe read-set-e; then
+    for shell in "busybox sh" dash bash; do
+        out=$($shell "$scratch/read-set-e" 2>&1)
+        check "[$shell] the set -e read gives the byte 127 and goes on" '[ $? = 0 ] && [ "$out" = "status register: 127" ]' ||
+            echo "# $out"
+    done
+fi
+# bash's loadable sleep pauses in the shell: a sleep on PATH must never run.
+if recipe bash-pauses; then
+    mkdir "$scratch/bin" && printf '#!/bin/sh\necho ran >>"$FAKE/sleep"\n' >"$scratch/bin/sleep" && chmod 755 "$scratch/bin/sleep"
+    : >"$FAKE/log"
+    PATH=$scratch/bin:$PATH bash "$scratch/bash-pauses" >"$scratch/out" 2>&1
+    check "the bash pauses: eight writes, no sleep process" \
+        '[ $? = 0 ] && [ "$(grep -c "^888 " "$FAKE/log")" = 8 ] && [ ! -e "$FAKE/sleep" ]' || sed 's/^/# /' "$scratch/out"
+fi
+# A unit systemd-analyze finds nothing in, not even a warning.
+if recipe systemd-unit; then
+    cp "$scratch/systemd-unit" "$scratch/lpt-status.service"
+    out=$(systemd-analyze verify "$scratch/lpt-status.service" 2>&1)
+    check "systemd-analyze verify finds nothing in the unit" '[ $? = 0 ] && [ -z "$out" ]' || echo "# $out"
+fi
+if recipe ansible; then
+    cp "$scratch/ansible" "$scratch/playbook.yml"
+    out=$(ANSIBLE_LOCAL_TEMP=$scratch/ansible-tmp ANSIBLE_HOME=$scratch/ansible-home \
+        ansible-playbook -i lab, --syntax-check "$scratch/playbook.yml" 2>&1)
+    check "ansible-playbook --syntax-check takes the playbook" '[ $? = 0 ]' || echo "# $out"
+fi
+finish
