@@ -2,7 +2,7 @@
 # The tool on a real kernel and emulated PC hardware, as root and as an
 # unprivileged user. Runs inside the VM (busybox sh).
 . /guest-lib.sh
-plan 116
+plan 118
 echo "kernel $(uname -r) $(uname -m), executable $(od -An -tx1 -j4 -N1 /bin/ioport | tr -d ' ' | sed 's/01/i386/;s/02/x86_64/')"
 
 # The probe.
@@ -77,7 +77,7 @@ run ioport 888;            expect "the refused write left port 888 alone" 33
 # precision with every overflow and underflow and never flags a denormal
 # operand, so those three are raised by setting the status word's flags.
 for case in ud2:216 divide:200 x87-zero-divide:200 x87-invalid:207 x87-precision:207 \
-    x87-flags_5:200 x87-flags_1:207 x87-flags_65:207 x87-flags_40:207 x87-flags_8:205 \
+    x87-flags_5:200 x87-flags_1:207 x87-flags_65:207 x87-flags_72:207 x87-flags_40:207 x87-flags_8:205 \
     x87-flags_24:205 x87-flags_16:206 x87-flags_18:206 x87-flags_2:216; do
     args=$(echo "${case%:*}" | tr _ ' ')
     run fault_fixture $args; expect_report "fault $args gives ${case#*:}" "${case#*:}"
