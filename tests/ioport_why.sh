@@ -27,6 +27,11 @@ CASES
     check "[$shell] an empty port is invalid, as ioport's" '[ $? = 2 ] && grep -q "invalid port number" "$err"'
     if { zcat /proc/config.gz || cat "/boot/config-$(uname -r)"; } 2>/dev/null | grep -q '^# CONFIG_X86_IOPL_IOPERM is not set'; then
         for who in root nobody; do
+            # (A build tree nobody cannot read, as a package build's.)
+            if ! setpriv --reuid=$who --regid=nogroup --clear-groups test -r "$why" 2>/dev/null; then
+                skip "[$shell] as $who: it cannot read $why"
+                continue
+            fi
             setpriv --reuid=$who --regid=nogroup --clear-groups $shell "$why" 0888 >"$out" 2>"$err"
             status=$?
             check "[$shell] as $who, a kernel without ioperm is named, status 1" \
