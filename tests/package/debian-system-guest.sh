@@ -74,7 +74,7 @@ purge) plan 15 ;;
 builtin) plan 13 ;;
 upgrade) plan 17 ;;
 grant) plan 14 ;;
-why) plan 9 ;;
+why) plan 10 ;;
 autopkgtest) plan 3 ;;
 piuparts-no | piuparts-yes) plan 2 ;;
 *) echo "no such theme: $theme"; exit 1 ;;
@@ -586,6 +586,19 @@ wait
 check "a member whose session began before they joined: status 1, log in again" \
     '[ "$(cat /tmp/why.status)" = 1 ] && grep -q "^not usable: you were added to the group ioport after this session began" /tmp/why' ||
     sed 's/^/# /' /tmp/why
+
+# docs/recipes.md's service, as a user would set it up: its unit as the
+# document has it, a system user, the copy without the capability. It reads
+# the status register with the capability the unit gives, unbound by the
+# list; the parallel port's 889 never reads 216.
+awk '$0 == "<!-- recipe: systemd-unit -->" { found = 1; next } found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' /test/recipes.md >/etc/systemd/system/lpt-status.service
+useradd --system lpt
+install -D -m 0755 /usr/bin/ioport /usr/local/lib/lpt/ioport
+check "the recipe's systemd service reads the status register as its user, with the unit's capability" \
+    'systemctl daemon-reload && systemctl start lpt-status &&
+     journalctl -u lpt-status -o cat | grep -Eq "^status ([0-9]|[0-9][0-9]|1[0-9][0-9]|20[0-9]|21[0-57-9]|2[2-5][0-9])$" &&
+     ! journalctl -u lpt-status -o cat | grep -q "Runtime error"' || journalctl -u lpt-status -o cat | sed 's/^/# /'
 fi
 
 if [ $theme = autopkgtest ]; then
