@@ -11,7 +11,18 @@ export LC_ALL=C.UTF-8 LANGUAGE=
 . "$(dirname "$0")/lib/tap.sh"
 out=$(mktemp) err=$(mktemp) || exit 1
 trap 'rm -f "$out" "$err"' EXIT
+# The shells at hand (a package build has dash and bash), and whom to run
+# it as: root and nobody, or, for anyone but root, that user alone.
+shells= users=$(id -un)
 for shell in "busybox sh" dash bash; do
+    ! command -v "${shell%% *}" >/dev/null || shells="$shells${shells:+|}$shell"
+done
+[ "$(id -u)" != 0 ] || users="root nobody"
+IFS='|'
+set -f
+for shell in $shells; do
+    IFS=' '
+    set +f
     while IFS='|' read -r args line; do
         $shell "$why" $args >"$out" 2>"$err"
         status=$?
@@ -26,13 +37,15 @@ CASES
     $shell "$why" '' >"$out" 2>"$err"
     check "[$shell] an empty port is invalid, as ioport's" '[ $? = 2 ] && grep -q "invalid port number" "$err"'
     if { zcat /proc/config.gz || cat "/boot/config-$(uname -r)"; } 2>/dev/null | grep -q '^# CONFIG_X86_IOPL_IOPERM is not set'; then
-        for who in root nobody; do
+        for who in $users; do
+            as=
+            [ "$(id -u)" != 0 ] || as="setpriv --reuid=$who --regid=nogroup --clear-groups"
             # (A build tree nobody cannot read, as a package build's.)
-            if ! setpriv --reuid=$who --regid=nogroup --clear-groups test -r "$why" 2>/dev/null; then
+            if ! $as test -r "$why" 2>/dev/null; then
                 skip "[$shell] as $who: it cannot read $why"
                 continue
             fi
-            setpriv --reuid=$who --regid=nogroup --clear-groups $shell "$why" 0888 >"$out" 2>"$err"
+            $as $shell "$why" 0888 >"$out" 2>"$err"
             status=$?
             check "[$shell] as $who, a kernel without ioperm is named, status 1" \
                 '[ $status = 1 ] && [ ! -s "$err" ] && sed -n 1p "$out" | grep -q "^ioport-why: port 888, for $who " &&
