@@ -36,8 +36,9 @@ lpt-print|-t 2|echo 12 >"$FAKE/port-890"; printf '88\n216\n' >"$FAKE/read-889"; 
 serial-send|-t 2 hi|uart 27 5 9 12 0 1 33; printf '0\n96\n' >"$FAKE/read-765"|uart_state|0.01
 CASES
 
-# Waiting for another job's lock paces too: every job that locks.
-for name in cmos-dump rtc-read lpt-pins lpt-print serial-send pc-beep; do
+# Waiting for another job's lock paces too: every job that locks (each
+# example whose code calls lock), with the operands it needs.
+for name in $(cd "$examples" && grep -l '^lock [0-9"]' -- *); do
     fresh
     port=$(sed -n -e 's/^lock \([0-9][0-9]*\)$/\1/p' -e 's/^base=\([0-9][0-9]*\) .*/\1/p' "$examples/$name")
     flock -o "$locks/ioport-$port.lock" sleep 30 &
