@@ -565,8 +565,8 @@ useradd --create-home late
 # "usable:" or "not usable:" line begins with CAUSE.
 why() {
     as "$2" "$5" >/tmp/why 2>&1
-    status=$?
-    check "$1: status $3, $4..." '[ $status = $3 ] && grep -q "^$4" /tmp/why' || sed 's/^/# /' /tmp/why
+    status=$? want=$3 cause=$4
+    check "$1: status $3, $4..." '[ $status = $want ] && grep -q "^$cause" /tmp/why || { sed "s/^/# /" /tmp/why; false; }'
 }
 why "a member, a listed port" member 0 "usable: ioport 888 works for you here" "ioport-why 888"
 why "a member, a port the list leaves out" member 1 "not usable: /etc/ioport/ports does not name port 112" "ioport-why 112"
