@@ -578,14 +578,15 @@ why "a member in a user namespace of its own" member 1 "not usable: this session
 why "root" root 0 "usable: root's probe is granted" "ioport-why 112"
 # A session that began before the user joined the group keeps its groups.
 rm -f /tmp/go
-runuser -u late -- sh -c 'while [ ! -e /tmp/go ]; do sleep 0.1; done; ioport-why >/tmp/why 2>&1; echo $? >/tmp/why.status' &
+rm -f /tmp/why-late /tmp/why.status
+runuser -u late -- sh -c 'while [ ! -e /tmp/go ]; do sleep 0.1; done; ioport-why >/tmp/why-late 2>&1; echo $? >/tmp/why.status' &
 sleep 1
 usermod -a -G ioport late
 : >/tmp/go
 wait
 check "a member whose session began before they joined: status 1, log in again" \
-    '[ "$(cat /tmp/why.status)" = 1 ] && grep -q "^not usable: you were added to the group ioport after this session began" /tmp/why' ||
-    sed 's/^/# /' /tmp/why
+    '[ "$(cat /tmp/why.status)" = 1 ] && grep -q "^not usable: you were added to the group ioport after this session began" /tmp/why-late ||
+     { sed "s/^/# /" /tmp/why-late; false; }'
 
 # docs/recipes.md's service, as a user would set it up: its unit as the
 # document has it, a system user, the copy without the capability. It reads
