@@ -178,6 +178,10 @@ if [ "$(id -u)" = 0 ]; then
          [ "$(chroot "$scratch/root" stat -c "%U:%G %a" /usr/bin/ioport)" = "root:ioport 750" ] &&
          [ "$(getcap "$scratch/root/usr/bin/ioport" | sed "s/^[^ ]* //")" = "cap_sys_rawio=ep" ]'
     check "and the default port list" 'cmp -s "$top/etc/ioport/ports" "$scratch/root/etc/ioport/ports"'
+    check "and, without systemd-tmpfiles there, the lock directory root:ioport 755 with the locks 640" \
+        '! chroot "$scratch/root" sh -c "command -v systemd-tmpfiles" >/dev/null &&
+         [ "$(chroot "$scratch/root" stat -c "%U:%G %a" /run/lock/ioport /run/lock/ioport/ioport-112.lock | tr "\n" " ")" = \
+           "root:ioport 755 root:ioport 640 " ]'
     echo "112-113" >>"$scratch/root/etc/ioport/ports"
     check "an administrator's edit of the list outlives a reinstall" \
         'rpm --root "$scratch/root" --nodeps -U --replacepkgs "$rpm" >&2 &&
