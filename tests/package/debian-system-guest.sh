@@ -74,7 +74,7 @@ purge) plan 15 ;;
 builtin) plan 13 ;;
 upgrade) plan 17 ;;
 grant) plan 14 ;;
-why) plan 10 ;;
+why) plan 11 ;;
 autopkgtest) plan 3 ;;
 piuparts-no | piuparts-yes) plan 2 ;;
 *) echo "no such theme: $theme"; exit 1 ;;
@@ -570,6 +570,11 @@ why() {
 }
 why "a member, a listed port" member 0 "usable: ioport 888 works for you here" "ioport-why 888"
 why "a member, a port the list leaves out" member 1 "not usable: /etc/ioport/ports does not name port 112" "ioport-why 112"
+chmod 0664 /etc/ioport/ports
+why "a member, a list the group may write: ioport's own line" member 1 \
+    "not usable: the port list grants nothing, and ioport says: ioport: /etc/ioport/ports: writable by group or others (write a new list and rename it into place); no port is granted" \
+    "ioport-why"
+chmod 0644 /etc/ioport/ports
 why "a user not in the group" other 1 "not usable: you may not run /usr/bin/ioport (mode 750)" "ioport-why"
 why "a member under no_new_privs" member 1 "not usable: this session runs with no_new_privs" "setpriv --no-new-privs ioport-why"
 why "a member with a copy of the program" member 1 "not usable: /home/member/copy/ioport carries no capability" \
