@@ -10,14 +10,13 @@
 # Usage: check-recipes.sh SOURCE-DIR [vm BUILD-DIR]
 top=$(cd "$1" && pwd)
 . "$top/tests/lib/tap.sh"
+. "$top/tests/lib/recipes.sh"
 doc=$top/docs/recipes.md
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
-# recipe NAME: the block after its marker, up to the fence that closes it.
+# recipe NAME: the block, in $scratch/NAME.
 recipe() {
-    awk -v name="$1" '$0 == "<!-- recipe: " name " -->" { found = 1; next }
-        found && /^```/ { if (inside) exit; inside = 1; next }
-        inside { print }' "$doc" >"$scratch/$1"
+    recipe_block "$1" "$doc" >"$scratch/$1"
     [ -s "$scratch/$1" ] || { fail "docs/recipes.md has no block \"recipe: $1\""; return 1; }
 }
 

@@ -597,8 +597,8 @@ check "a member whose session began before they joined: status 1, log in again" 
 # document has it, a system user, the copy without the capability. It reads
 # the status register with the capability the unit gives, unbound by the
 # list; the parallel port's 889 never reads 216.
-awk '$0 == "<!-- recipe: systemd-unit -->" { found = 1; next } found && /^```/ { if (inside) exit; inside = 1; next }
-    inside { print }' /test/recipes.md >/etc/systemd/system/lpt-status.service
+. /test/recipes.sh
+recipe_block systemd-unit /test/recipes.md >/etc/systemd/system/lpt-status.service
 useradd --system lpt
 install -D -m 0755 /usr/bin/ioport /usr/local/lib/lpt/ioport
 check "the recipe's systemd service reads the status register as its user, with the unit's capability" \

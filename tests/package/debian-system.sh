@@ -52,7 +52,7 @@ for deb in "$packages"/ioport-byte_*_amd64.deb "$packages"/ioport-byte-builtin_*
         dpkg-deb --root-owner-group -b "$scratch/newer" "$extra/test/new/${name}_99.0.0_amd64.deb" >/dev/null
 done
 [ ! -f "$cache/$PACKAGE_OLD" ] || cp "$cache/$PACKAGE_OLD" "$extra/test/old/"
-cp -r "$top/debian" "$extra/test/" && cp "$top/docs/recipes.md" "$extra/test/"
+cp -r "$top/debian" "$extra/test/" && cp "$top/docs/recipes.md" "$top/tests/lib/recipes.sh" "$extra/test/"
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh" && echo "$theme" >"$extra/test/theme"
 cp "$build/tests/with_port" "$build/tests/with_signals" "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" \
