@@ -8,6 +8,10 @@ PACKAGE_TOOLS="sbuild uidmap autopkgtest reprotest"
 # package_version [TOP]: the project's version, which CMakeLists.txt holds
 # (the packages' records of it are checked against it).
 package_version() { sed -n 's/^project(ioport VERSION \([0-9.]*\)$/\1/p' "${1:-.}/CMakeLists.txt"; }
+# package_recipe [TOP]: the RPM's build recipe, the one file of
+# packaging/rpm with a %files section (rpmbuild -t finds it in the tarball
+# by its suffix).
+package_recipe() { grep -l '^%files' "${1:-.}"/packaging/rpm/*; }
 
 # package_sources DIR: the tracked files as they stand, in DIR/ioport-byte-
 # VERSION. Sets PACKAGE_SOURCE to that directory.

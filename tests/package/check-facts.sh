@@ -15,7 +15,7 @@ package=$(sed -n 's/^set(IOPORT_PACKAGE \(.*\))$/\1/p' "$top/cmake/install.cmake
 version=$(package_version "$top")
 group=$(sed -n 's/^group=//p' "$top/debian/postinst")
 directory=$(sed -n 's/^lock_directory=//p' "$top/examples/shared.sh")
-recipe=$top/packaging/rpm/$package.spec
+recipe=$(package_recipe "$top")
 check "the version, the packages' name, the group and the lock directory are read from their homes" \
     '[ -n "$version" ] && [ -n "$package" ] && [ -n "$group" ] && [ -n "$directory" ]'
 check "debian/control's source and packages, and the RPM's Name, are $package" \

@@ -163,7 +163,7 @@ check "its lock directory is the group's, as the Debian package's tmpfiles.d lin
 check "its changelog is the recipe's own, newest entry this version" \
     'rpm -qp --changelog "$rpm" 2>/dev/null | sed -n 1p | grep -q "^\* .* ioport developers <ioport@example.org> - $version-1$"'
 judge "rpmlint on the recipe and the RPM, less the findings it lists with their reasons" \
-    rpmlint -c "$top/packaging/rpmlint.toml" "$top/packaging/rpm/$package.spec" "$rpm"
+    rpmlint -c "$top/packaging/rpmlint.toml" "$(package_recipe "$top")" "$rpm"
 grep -q " 0 errors, 0 warnings" "$scratch/judge" || fail "rpmlint reports no error or warning"
 # Debian's rpm (4.18) cannot read sysusers.d files: the package's own %pre
 # must make the group, or the program ends root:root. It installs into a
@@ -202,8 +202,8 @@ if [ "$(id -u)" = 0 ]; then
                 "[ $1 != 1.4.0 ] || echo 888-890 >%{buildroot}/etc/ioport/ports" "%files" "$program"
             # 1.4.0 shipped the list as a config file.
             [ "$1" != 1.4.0 ] || printf '%s\n' "%dir /etc/ioport" "%config(noreplace) /etc/ioport/ports"
-        } >"$scratch/old/old.spec"
-        rpmbuild -bb --quiet --target "$arch" --define "_topdir $scratch/old" "$scratch/old/old.spec" >&2
+        } >"$scratch/old/stand-in"
+        rpmbuild -bb --quiet --target "$arch" --define "_topdir $scratch/old" "$scratch/old/stand-in" >&2
         echo "$scratch/old/RPMS/$arch/$package-$1-1.$arch.rpm"
     }
     mkdir "$scratch/old"
