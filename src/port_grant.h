@@ -7,9 +7,9 @@
 bool PortListMayBind();
 
 // Whether a process the list may bind may ask for the `count` ports from
-// `first`: only those the administrator's list names. A refusal by a list that cannot be read, or has a bad line,
-// always writes its one line; with `say` set, a port the list leaves out
-// does too.
+// `first`: only those the administrator's list names. A refusal by a list
+// that cannot be read, or has a bad line, always writes its one line; with
+// `say` set, a port the list leaves out does too.
 bool ListAllowsPorts(int first, int count, bool say);
 
 // Takes from the process any access to `port` it was started with (a
