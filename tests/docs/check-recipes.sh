@@ -42,8 +42,7 @@ PATH=$top/tests/examples:$PATH
 if recipe read-set-e; then
     for shell in "busybox sh" dash bash; do
         out=$($shell "$scratch/read-set-e" 2>&1)
-        check "[$shell] the set -e read gives the byte 127 and goes on" '[ $? = 0 ] && [ "$out" = "status register: 127" ]' ||
-            echo "# $out"
+        check "[$shell] the set -e read gives the byte 127 and goes on" '[ $? = 0 ] && [ "$out" = "status register: 127" ]'
     done
 fi
 # bash's loadable sleep pauses in the shell: a sleep on PATH must never run.
@@ -52,18 +51,19 @@ if recipe bash-pauses; then
     : >"$FAKE/log"
     PATH=$scratch/bin:$PATH bash "$scratch/bash-pauses" >"$scratch/out" 2>&1
     check "the bash pauses: eight writes, no sleep process" \
-        '[ $? = 0 ] && [ "$(grep -c "^888 " "$FAKE/log")" = 8 ] && [ ! -e "$FAKE/sleep" ]' || sed 's/^/# /' "$scratch/out"
+        '[ $? = 0 ] && [ "$(grep -c "^888 " "$FAKE/log")" = 8 ] && [ ! -e "$FAKE/sleep" ] ||
+         { sed "s/^/# /" "$scratch/out"; false; }'
 fi
 # A unit systemd-analyze finds nothing in, not even a warning.
 if recipe systemd-unit; then
     cp "$scratch/systemd-unit" "$scratch/lpt-status.service"
     out=$(systemd-analyze verify "$scratch/lpt-status.service" 2>&1)
-    check "systemd-analyze verify finds nothing in the unit" '[ $? = 0 ] && [ -z "$out" ]' || echo "# $out"
+    check "systemd-analyze verify finds nothing in the unit" '[ $? = 0 ] && [ -z "$out" ]'
 fi
 if recipe ansible; then
     cp "$scratch/ansible" "$scratch/playbook.yml"
     out=$(ANSIBLE_LOCAL_TEMP=$scratch/ansible-tmp ANSIBLE_HOME=$scratch/ansible-home \
         ansible-playbook -i lab, --syntax-check "$scratch/playbook.yml" 2>&1)
-    check "ansible-playbook --syntax-check takes the playbook" '[ $? = 0 ]' || echo "# $out"
+    check "ansible-playbook --syntax-check takes the playbook" '[ $? = 0 ] # what it said: $out'
 fi
 finish

@@ -3,7 +3,9 @@
 # the guests: TAP's "ok - NAME" and "not ok - NAME" lines and its plan,
 # "1..N", first where a script announces it (plan), last otherwise (finish).
 # ok NAME, fail NAME: a result the caller decided. check NAME CONDITION:
-# evaluates CONDITION, a shell command list, and says which. skip NAME: a
+# evaluates CONDITION, a shell command list, and says which; where it
+# fails, what it compared follows as comments: the condition and the value
+# of each variable it names (set before it or by it). skip NAME: a
 # case that cannot run here. finish: the plan if none was announced, and the
 # status: 0 only when no result failed.
 tap_count=0 tap_failed=0 tap_planned=no
@@ -11,7 +13,17 @@ plan() { tap_planned=yes; echo "1..$1"; }
 ok() { tap_count=$((tap_count + 1)); echo "ok - $*"; }
 fail() { tap_count=$((tap_count + 1)); tap_failed=$((tap_failed + 1)); echo "not ok - $*"; }
 skip() { tap_count=$((tap_count + 1)); echo "ok - # SKIP $*"; }
-check() { if eval "$2"; then ok "$1"; else fail "$1"; fi; }
+check() { if eval "$2"; then ok "$1"; else fail "$1"; tap_compared "$2"; fi; }
+# tap_compared CONDITION: CONDITION and its variables' values, each line a
+# comment. A name escaped as \$ is the shell's to expand later, not ours.
+tap_compared() {
+    printf '%s\n' "$1" | sed '1s/^/# compared: /;2,$s/^/#   /'
+    for tap_name in $(printf '%s\n' "$1" | sed 's/\\\$//g' | grep -o '\${\{0,1\}[A-Za-z_][A-Za-z0-9_]*' |
+        tr -d '${' | sort -u); do
+        eval "tap_value=\${$tap_name-(unset)}"
+        printf '%s\n' "$tap_value" | head -n 20 | sed "1s/^/#   \$$tap_name = /;2,\$s/^/#     /"
+    done
+}
 finish() {
     [ $tap_planned = yes ] || echo "1..$tap_count"
     [ "$tap_failed" = 0 ]
