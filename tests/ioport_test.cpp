@@ -193,30 +193,58 @@ Trace ReadTrace(const std::string& text)
 
 class AccessRequestsTest : public testing::TestWithParam<AccessRequests> {};
 
-TEST_P(AccessRequestsTest, MadeOnlyForAValidPortNumber)
+// TraceOf(ARGUMENTS, CALLS): what the tracer saw of the tool's run with
+// ARGUMENTS; CALLS is strace's trace= (qemu's -strace shows every call).
+std::string TraceOf(const std::vector<std::string>& arguments, const std::string& calls)
 {
     Invocation invocation;
-    invocation.arguments = GetParam().arguments;
-    std::string text;
+    invocation.arguments = arguments;
     if (Emulated()) {
         std::vector<std::string> command = CommandFor(ExecutableFrom("IOPORT_EXECUTABLE"));
         command.insert(command.end() - 1, "-strace");
-        text = RunProgram(command, invocation).err;
-    } else {
-        char traceName[] = "/tmp/ioport-strace-XXXXXX";
-        int traceFd = mkstemp(traceName);
-        ASSERT_GE(traceFd, 0);
-        close(traceFd);
-        RunProgram({"/usr/bin/strace", "-qq", "-e", "trace=ioperm,execve,exit_group", "-o", traceName,
-                    ExecutableFrom("IOPORT_EXECUTABLE")},
-                   invocation);
-        std::ifstream file(traceName);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        unlink(traceName);
+        return RunProgram(command, invocation).err;
     }
+    char traceName[] = "/tmp/ioport-strace-XXXXXX";
+    int traceFd = mkstemp(traceName);
+    if (traceFd < 0)
+        return "";
+    close(traceFd);
+    RunProgram({"/usr/bin/strace", "-qq", "-e", "trace=" + calls, "-o", traceName,
+                ExecutableFrom("IOPORT_EXECUTABLE")},
+               invocation);
+    std::ifstream file(traceName);
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    unlink(traceName);
+    return text;
+}
+
+TEST_P(AccessRequestsTest, MadeOnlyForAValidPortNumber)
+{
+    std::string text = TraceOf(GetParam().arguments, "ioperm,execve,exit_group");
     Trace trace = ReadTrace(text);
     ASSERT_TRUE(trace.started && trace.ended) << "the tracer did not see the process:\n" << text;
     EXPECT_EQ(trace.requests, GetParam().requests) << text;
+}
+
+// A call the kernel did not raise makes the fewest system calls: its
+// signals, the port, the end. The checks a raised exec needs (its
+// descriptors, the list) would cost every caller.
+TEST(SystemCalls, APlainProbeMakesOnlyItsOwn)
+{
+    std::string text = TraceOf({}, "all");
+    std::vector<std::string> calls;
+    for (const auto& line : Lines(text)) {
+        size_t open = line.find('(');
+        if (open == std::string::npos || line.compare(0, 3, "---") == 0)
+            continue;
+        std::string name = line.substr(0, open);
+        name = name.substr(name.find_last_of(' ') == std::string::npos ? 0 : name.find_last_of(' ') + 1);
+        if (name != "execve")
+            calls.push_back(name);
+    }
+    const std::vector<std::string> expected = {"rt_sigaction", "rt_sigaction", "rt_sigaction", "rt_sigaction",
+                                               "rt_sigprocmask", "ioperm", "exit_group"};
+    EXPECT_EQ(calls, expected) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessRequestsTest, testing::ValuesIn(AccessRequestCases));

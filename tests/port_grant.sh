@@ -204,6 +204,13 @@ setpriv --bounding-set=-sys_rawio "$tool" 888 5 2>/usr/local/err
 status=$? first=$(head -n 1 /usr/local/err)
 [[ $status = 216 && $first == "$report"* ]] && ok "root is not bound: no list, no line" ||
     fail "root: status $status, $(cat /usr/local/err)"
+# A user's exec the kernel did not raise (a plain copy) is not bound either:
+# the list is for those the file's privilege raised.
+cp "$exe" /usr/local/bin/plain && chmod 0755 /usr/local/bin/plain
+setpriv --reuid=65534 --regid=65534 --clear-groups /usr/local/bin/plain 888 5 2>/usr/local/err
+status=$? first=$(head -n 1 /usr/local/err)
+[[ $status = 216 && $first == "$report"* ]] && ok "a user's exec of a plain copy is not bound: no list, no line" ||
+    fail "a user's plain copy: status $status, $(cat /usr/local/err)"
 # (Only a bounding set that holds the capability lets it be inheritable.)
 for who in "--inh-caps=+sys_rawio|a caller holding CAP_SYS_RAWIO as inheritable" "--inh-caps=-all|a caller without it"; do
     if [[ $who = --inh-caps=+* ]] && ! (($(printf '%d' "0x$(awk '/^CapBnd/ { print $2 }' /proc/self/status)") >> 17 & 1)); then
