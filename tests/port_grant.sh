@@ -16,6 +16,8 @@ if [ "$(id -u)" != 0 ] || [[ $list != /usr/local/* ]] || ! command -v strace >/d
     exit 77
 fi
 if [ -z "$IOPORT_IN_NAMESPACE" ]; then
+    # A package build's chroot may not be a mount of its own to make private.
+    unshare --mount --propagation private true 2>/dev/null || { echo "# needs a mount namespace of its own"; exit 77; }
     IOPORT_IN_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
 fi
 mount -t tmpfs -o mode=755 tmpfs /usr/local || exit 1
