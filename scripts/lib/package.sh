@@ -16,9 +16,13 @@ package_recipe() { grep -l '^%files' "${1:-.}"/packaging/rpm/*; }
 # package_sources DIR: the tracked files as they stand, in DIR/ioport-byte-
 # VERSION. Sets PACKAGE_SOURCE to that directory.
 package_sources() {
-    local tree version
+    local tree version index
     version=$(package_version)
-    tree=$(git stash create) || return 1
+    # On a copy of git's index: builds made side by side would each lock
+    # the one index, and on a changed tree all but one would fail.
+    index=$(mktemp) && cp "$(git rev-parse --git-path index)" "$index" || return 1
+    tree=$(GIT_INDEX_FILE=$index git stash create) || { rm -f "$index"; return 1; }
+    rm -f "$index"
     mkdir -p "$1"
     git archive --prefix="ioport-byte-$version/" "${tree:-HEAD}" | tar -x -C "$1" || return 1
     PACKAGE_SOURCE=$1/ioport-byte-$version

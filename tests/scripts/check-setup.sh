@@ -61,7 +61,7 @@ check "a ready marker with an asset missing is not taken as ready" '[ $? = 1 ]'
 for case in "fetch_debian_system:system" "fetch_build_chroot amd64:sbuild-" \
     "fetch_build_chroot i386:sbuild-" "fetch_package_trees:autopkgtest-"; do
     makes_nothing "${case%%:*} from an apt that installed nothing" \
-        ". '$top/scripts/lib/debian-system.sh'; . '$top/scripts/lib/package.sh'; cd '$top'
+        ". '$top/scripts/lib/system-image.sh'; . '$top/scripts/lib/package.sh'; cd '$top'
          vm_debian_mirror() { echo file:///nowhere; }
          mmdebstrap() {
              local target=\${*: -2:1}
@@ -115,6 +115,20 @@ fi
 got=$(IOPORT_DEBIAN_MIRROR=file://$scratch/vendor lib "vm_debian_mirror '$scratch/sources'" 2>&1)
 check "a mirror named by IOPORT_DEBIAN_MIRROR is checked too, with a clear error" \
     '[ "$got" = "no Debian archive found: file://$scratch/vendor serves $suite signed by /usr/share/keyrings/debian-archive-keyring.gpg; name one in IOPORT_DEBIAN_MIRROR" ]'
+
+# The package builds take the tracked files as they stand, side by side: on
+# a tree with a change not committed, four at once each get that change.
+repo=$scratch/repo
+mkdir -p "$repo" && git -C "$repo" init -q && echo 'project(ioport VERSION 9.9.9' >"$repo/CMakeLists.txt" &&
+    echo committed >"$repo/file" && git -C "$repo" add . &&
+    git -C "$repo" -c user.name=t -c user.email=t@t commit -qm t && echo changed >"$repo/file" || exit 1
+for n in 1 2 3 4; do
+    lib ". '$top/scripts/lib/package.sh'; cd '$repo'; package_sources '$scratch/sources-$n'" \
+        >"$scratch/sources-$n.log" 2>&1 &
+done
+wait
+got=$(cat "$scratch"/sources-[1-4]/ioport-byte-9.9.9/file 2>&1 | tr '\n' ' ')
+check "four package sources made at once from a changed tree each hold the change" '[ "$got" = "changed changed changed changed " ]'
 
 # boot-vm's usage names every option it takes.
 usage=$("$top/scripts/lib/boot-vm" 2>&1)
