@@ -150,9 +150,20 @@ sized 4097
 run "" 888 5; expect "one of 4097 is refused" 216 "ioport: $list: larger than 4096 bytes$none" no
 # A list that grows between statx and the read (a byte appended while the
 # read waits) is no whole one, however full it was: 4096 bytes, then 4097.
+# The byte goes in a second after the tool holds the list open, never by
+# the clock alone: under load the tool may not have reached it by then.
+grow_when_open() {
+    local fd
+    for _ in $(seq 400); do
+        for fd in /proc/[0-9]*/fd/*; do # (-ef: no process per descriptor)
+            [ ! "$fd" -ef "$list" ] || { sleep 1; printf '#' >>"$list"; return; }
+        done
+        sleep 0.05
+    done
+}
 sized 4096
-(sleep 1.5 && printf '#' >>"$list") &
-run read:delay_enter=3000000 888 5
+grow_when_open &
+run read:delay_enter=5000000 888 5
 wait
 expect "a 4096-byte list that grows while it is read is refused" 216 "ioport: $list: changed while it was read$none" no
 
