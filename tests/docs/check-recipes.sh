@@ -5,8 +5,10 @@
 # under busybox sh, dash and bash, and the pauses in bash, against the
 # examples' stand-in for the tool (tests/examples/ioport); the systemd unit
 # by systemd-analyze verify, the playbook by ansible-playbook
-# --syntax-check; with "vm", the /dev/port block as root in a VM, judged by
-# the tool's own read. A block the document no longer has fails too.
+# --syntax-check; with "vm", the /dev/port block and the set -e read as
+# root in a VM, judged by the tool's own read. The blocks that need a real
+# Debian system run there (tests/package/system/recipes.sh, lockdown.sh).
+# A block the document no longer has fails too.
 # Usage: check-recipes.sh SOURCE-DIR [vm BUILD-DIR]
 top=$(cd "$1" && pwd)
 . "$top/tests/lib/tap.sh"
@@ -21,15 +23,30 @@ recipe() {
 }
 
 if [ "${2-}" = vm ]; then
-    recipe dev-port || { finish; exit; }
-    # The block writes 90 (octal 132) at 888 and reads it back through
-    # /dev/port; the tool's read says what the port holds.
-    { echo '. /guest-lib.sh'; echo 'plan 1'; echo 'ioport 888 7'
-      echo "cat >/tmp/recipe <<'RECIPE'"; cat "$scratch/dev-port"; echo 'RECIPE'
-      echo 'got=$(sh /tmp/recipe 2>&1 | tr -d " ")'
-      echo 'ioport 888; held=$?'
-      echo '[ "$got" = 90 ] && [ "$held" = 90 ] && ok "the /dev/port recipe writes and reads port 888 as root" ||'
-      echo '    fail "the /dev/port recipe: read back $got, ioport reads $held"'; echo 'summary'; } >"$scratch/guest.sh"
+    { recipe dev-port && recipe read-set-e; } || { finish; exit; }
+    # The /dev/port block writes 90 (octal 132) at 888 and reads it back;
+    # the tool's read says what the port holds. Only root may open
+    # /dev/port. The set -e read, under busybox sh, gives what the tool's
+    # read gives of the status register.
+    cat >"$scratch/guest.sh" <<GUEST
+. /guest-lib.sh
+plan 3
+ioport 888 7
+cat >/tmp/dev-port <<'RECIPE'
+$(cat "$scratch/dev-port")
+RECIPE
+cat >/tmp/read-set-e <<'RECIPE'
+$(cat "$scratch/read-set-e")
+RECIPE
+got=\$(sh /tmp/dev-port 2>&1 | tr -d " ")
+ioport 888; held=\$?
+check "the /dev/port recipe writes and reads port 888 as root" '[ "\$got" = 90 ] && [ "\$held" = 90 ]'
+check "a user may not open /dev/port" 'as_user dd if=/dev/port bs=1 count=1 2>&1 | grep -q "Permission denied"'
+ioport 889; byte=\$?
+out=\$(sh /tmp/read-set-e 2>&1)
+check "the set -e read gives the status register's byte and goes on" '[ \$? = 0 ] && [ "\$out" = "status register: \$byte" ]'
+summary
+GUEST
     "$top/scripts/lib/boot-vm" debian13-amd64 "$3" "$scratch/guest.sh"
     exit
 fi

@@ -3,30 +3,33 @@
 # Boots a real Debian 12 system (made once with mmdebstrap, booted as an
 # initramfs with systemd as init) holding this build's Debian packages, a
 # newer version of them, and the release 1.3.0 built from history, runs
-# one THEME of debian-system-guest.sh there as root (install, purge,
-# builtin, upgrade, autopkgtest, piuparts-no or piuparts-yes: each a test
-# of its own, so that they run side by side and a failure names its
-# theme), and checks its results and, afterwards, what reached the printer
-# and QEMU's record of the port writes. With a
+# one THEME there as root (THEME.sh beside this file, or NAME.sh for
+# NAME-ANSWER; each a CTest test of its own, so that they run side by side
+# and a failure names its theme), and checks its results and, afterwards,
+# what reached the printer and QEMU's record of the port writes. A theme's
+# line "# kernel command line: TEXT" adds TEXT to the kernel's. With a
 # GUEST-SCRIPT (scripts/bench's, a path) in THEME's place, runs that
 # instead and prints what it printed.
-# Usage: debian-system.sh BUILD-DIR PACKAGE-DIR THEME|GUEST-SCRIPT
+# Usage: boot-system.sh BUILD-DIR PACKAGE-DIR THEME|GUEST-SCRIPT
 # (PACKAGE-DIR holds what scripts/package made: the source package, the
 # amd64 packages and the i386 ones are used.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
+top=$(cd "$here/../../.." && pwd)
 build=$(cd "$1" && pwd)
 if [ ! -d "$2" ]; then
     echo "# skipped: no packages (package.build skipped or failed)"
     exit 77
 fi
 packages=$(cd "$2" && pwd)
-theme=$3 guest=$here/debian-system-guest.sh
+theme=$3 guest=$here/$3.sh
 case $theme in */*) guest=$theme theme= ;; esac
+[ -f "$guest" ] || guest=$here/${theme%-*}.sh
+[ -f "$guest" ] || { echo "no such theme: $theme" >&2; exit 2; }
+append=$(sed -n 's/^# kernel command line: //p' "$guest")
 . "$top/scripts/lib/common.sh"
 . "$top/scripts/lib/vm.sh"
-. "$top/scripts/lib/debian-system.sh"
+. "$top/scripts/lib/system-image.sh"
 . "$top/scripts/lib/package.sh"
 fetch_vm_assets
 fetch_debian_system
@@ -54,7 +57,7 @@ done
 [ ! -f "$cache/$PACKAGE_OLD" ] || cp "$cache/$PACKAGE_OLD" "$extra/test/old/"
 cp -r "$top/debian" "$extra/test/" && cp "$top/docs/recipes.md" "$top/tests/lib/recipes.sh" "$extra/test/"
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
-cp "$guest" "$extra/test/run.sh" && echo "$theme" >"$extra/test/theme"
+cp "$guest" "$extra/test/run.sh" && cp "$here/guest-lib.sh" "$extra/test/" && echo "$theme" >"$extra/test/theme"
 cp "$build/tests/with_port" "$build/tests/with_signals" "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" \
     "$extra/test/"
 # The test runs once the system is up, writes to the second serial port and
@@ -75,7 +78,7 @@ ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
 # A guest that runs out of time says how far it got.
-if ! vm_qemu 900 debian12-amd64 "$scratch/initrd.gz" rdinit=/lib/systemd/systemd "$scratch/console" \
+if ! vm_qemu 900 debian12-amd64 "$scratch/initrd.gz" "rdinit=/lib/systemd/systemd${append:+ $append}" "$scratch/console" \
     -machine pc -m 1536M -trace enable=memory_region_ops_write -D "$scratch/trace" \
     -serial "file:$scratch/results" -parallel "file:$scratch/printer"; then
     last=$(tr -d '\r' <"$scratch/results" 2>/dev/null | grep -E '^(not )?ok - ' | tail -n 1)
@@ -92,11 +95,16 @@ check "the guest ran to its end, every one of its ${planned:-?} planned cases ok
     '[ -n "$planned" ] && grep -qx "@@@ test ends: 0" "$scratch/output" &&
      [ "$(grep -c "^ok - " "$scratch/output")" = "$planned" ] && ! grep -q "^not ok - " "$scratch/output"'
 # QEMU's record of every port write: the builtin's five writes of 165 to
-# the printer's data register, each one write; the member's line printed
-# by lpt-print; nothing on the printer in the other themes.
+# the printer's data register, each one write; none of the /dev/port
+# recipe's under lockdown; the member's line printed by lpt-print; nothing
+# on the printer in the other themes.
 writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0xa5"' "$scratch/trace" | wc -l)
 if [ "$theme" = builtin ]; then
     check "QEMU saw five writes of 165 to port 888, one per builtin call ($writes)" '[ "$writes" = 5 ]'
+fi
+if [ "$theme" = lockdown ]; then
+    writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0x5a"' "$scratch/trace" | wc -l)
+    check "QEMU saw no write of the /dev/port recipe's 90 to port 888" '[ "$writes" = 0 ]'
 fi
 if [ "$theme" = install ]; then
     printf 'Hello from a member of the group ioport.\n' >"$scratch/printed"

@@ -1,0 +1,23 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# A kernel locked down for integrity (what UEFI Secure Boot turns on):
+# ioport-why names it, to root and to a member; root's probe is refused;
+# docs/recipes.md's /dev/port block is refused too, as the document says
+# (the host finds its byte nowhere in QEMU's record of the port writes).
+# kernel command line: lockdown=integrity
+# Run it alone: ctest --preset tests -R 'package.debian12-system.lockdown$'
+. /test/guest-lib.sh
+plan 6
+install_packages
+answer true >/tmp/reconfigure.log 2>&1
+usermod -a -G ioport member
+check "the kernel is locked down for integrity" 'grep -q "\[integrity\]" /sys/kernel/security/lockdown'
+why "root, under lockdown" root 1 "not usable: the kernel is locked down (integrity" "ioport-why"
+why "a member, under lockdown" member 1 "not usable: the kernel is locked down (integrity" "ioport-why 888"
+check "root's probe is refused: status 1" 'ioport; [ $? = 1 ]'
+. /test/recipes.sh
+recipe_block dev-port /test/recipes.md >/tmp/dev-port
+check "the /dev/port recipe, as root: /dev/port refused, nothing read" \
+    'out=$(sh /tmp/dev-port 2>&1) && [ -z "$out" ] &&
+     dd if=/dev/port bs=1 count=1 2>&1 | grep -q "Operation not permitted"'
+end_theme
