@@ -49,8 +49,8 @@ CASES
             status=$?
             check "[$shell] as $who, a kernel without ioperm is named, status 1" \
                 '[ $status = 1 ] && [ ! -s "$err" ] && sed -n 1p "$out" | grep -q "^ioport-why: port 888, for $who " &&
-                 grep -q "^not usable: this kernel was built without ioperm" "$out" && grep -q "^what to do: " "$out"' ||
-                sed 's/^/# /' "$out" "$err"
+                 grep -q "^not usable: this kernel was built without ioperm" "$out" && grep -q "^what to do: " "$out" ||
+                 { sed "s/^/# /" "$out" "$err"; false; }'
         done
     else
         skip "[$shell] a kernel without ioperm: this kernel's configuration is not known to leave it out"
