@@ -221,20 +221,20 @@ if [ "$(id -u)" = 0 ]; then
         [ -e "$root2/etc/ioport" ] || got="no /etc/ioport"
         check "$name: the list is $want" \
             '[ "$got" = "$want" ] && [ ! -e "$root2/var/lib/rpm-state/$package" ] &&
-             { [ "$want" != 0-1023 ] || grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"; }' ||
-            echo "# got: $got"
+             { [ "$want" != 0-1023 ] || grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"; }'
         if [ -e /proc/$$/fd/8 ]; then
             check "$name: the old program a descriptor holds has no capability, no execute bits but root's" \
                 '[ -z "$(getcap /proc/$$/fd/8)" ] && [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
         fi
     done <<CASES
-a fresh install beside a state file a dead transaction left|mkdir -p "\$root2/var/lib/rpm-state/$package" && : >"\$root2/var/lib/rpm-state/$package/every-port"|888-890
+a fresh install beside the state a dead upgrade left|mkdir -p "\$root2/var/lib/rpm-state/$package" && touch "\$root2/var/lib/rpm-state/$package/without-list" "\$root2/var/lib/rpm-state/$package/granted"|888-890
 an upgrade from 1.1.0, whose members had no port|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.1.0)"|888-890
 an upgrade from 1.3.0, whose members had every port|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.3.0)"|0-1023
 an upgrade from 1.2.0 too|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.2.0)"|0-1023
 an upgrade from 1.3.0 whose capability the administrator took|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.3.0)" && setcap -r "\$root2/usr/bin/ioport"|888-890
 an upgrade from 1.3.0 with the administrator's own list in place|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.3.0)" && mkdir "\$root2/etc/ioport" && echo 888 >"\$root2/etc/ioport/ports"|888
 an upgrade from 1.3.0 with a link at the list's path|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.3.0)" && echo untouched >"\$root2/wide" && mkdir "\$root2/etc/ioport" && ln -s /wide "\$root2/etc/ioport/ports"|a link to /wide, untouched
+an upgrade from 1.4.0, its list as it shipped|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.4.0)"|888-890
 an upgrade from 1.4.0 whose list the administrator removed|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.4.0)" && rm "\$root2/etc/ioport/ports"|none
 an upgrade from 1.4.0 whose /etc/ioport the administrator removed|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.4.0)" && rm -r "\$root2/etc/ioport"|no /etc/ioport
 an upgrade from 1.4.0 with the administrator's list|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.4.0)" && echo 112-113 >"\$root2/etc/ioport/ports"|112-113
@@ -250,8 +250,8 @@ CASES
     check "a user's own group named ioport: the program root's alone, and the install says why" \
         '[ "$(chroot "$root2" stat -c "%U:%G %a" /usr/bin/ioport)" = "root:root 755" ] &&
          [ -z "$(getcap "$root2/usr/bin/ioport")" ] &&
-         grep -q "^$package: the group ioport (GID [0-9]*) is not a system group, or is a user.s own" "$scratch/install.log"' ||
-        sed 's/^/# /' "$scratch/install.log"
+         grep -q "^$package: the group ioport (GID [0-9]*) is not a system group, or is a user.s own" "$scratch/install.log" ||
+         { sed "s/^/# /" "$scratch/install.log"; false; }'
 fi
 # rpmbuild --without builtin, natively too: no bash headers needed, no
 # builtin packaged.
@@ -260,8 +260,14 @@ if [ "$arch" = x86_64 ]; then
         --without builtin >"$scratch/without.log" 2>&1
     check "rpmbuild --without builtin builds the x86_64 RPM, without the builtin" \
         '[ -f "$scratch/without/$package-$version-1.x86_64.rpm" ] &&
-         ! rpm -qlp "$scratch/without/$package-$version-1.x86_64.rpm" 2>/dev/null | grep -q "/bash/ioport$"' ||
-        sed 's/^/# /' "$scratch/without.log"
+         ! rpm -qlp "$scratch/without/$package-$version-1.x86_64.rpm" 2>/dev/null | grep -q "/bash/ioport$" ||
+         { sed "s/^/# /" "$scratch/without.log"; false; }'
+    # scripts/package builds with --nodeps: what --without builtin asks of
+    # the build system is read here, from the recipe.
+    requires=$(rpmspec -q --buildrequires --without builtin "$(package_recipe "$top")" 2>&1)
+    check "--without builtin asks for no bash headers, the default does" \
+        '! printf "%s\n" "$requires" | grep -q "^bash-devel" &&
+         rpmspec -q --buildrequires "$(package_recipe "$top")" 2>/dev/null | grep -q "^bash-devel"'
 fi
 finish
 exit
