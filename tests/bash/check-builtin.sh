@@ -198,6 +198,8 @@ SIGSEGV blocked and pending|$with_signals 11 11 -|:
 SIGSEGV blocked and pending, ioperm answered 0|$with_signals 11 11 - $ignored|:
 SIGSEGV blocked and pending for the thread and the process|$with_signals 11 11,p11 -|:
 SIGSEGV blocked and pending for both, ioperm answered 0|$with_signals 11 11,p11 - $ignored|:
+SIGPIPE blocked and pending (the lines' writes block their own)|$with_signals 13 13 -|:
+SIGXFSZ blocked and pending|$with_signals 25 25 -|:
 CASES
 out=$(in_shell $with_signals 11 11 - -- 'state; echo "$STATE"')
 check "the check above sees SIGSEGV blocked and pending (SigBlk and SigPnd 0x400)" \
@@ -205,6 +207,15 @@ check "the check above sees SIGSEGV blocked and pending (SigBlk and SigPnd 0x400
 out=$(in_shell $with_signals 11 11,p11 - -- 'state; echo "$STATE"')
 check "and pending for the process too (ShdPnd 0x400)" \
     'printf "%s\n" "$out" | grep -q "SigPnd:0000000000000400 ShdPnd:0000000000000400 .*SigBlk:0000000000000400 "'
+
+# A trapped signal that interrupts the line's write (bash's traps do not
+# restart it) costs no byte of it: the line waits in a full pipe, whose
+# reader drains it only after the signal came.
+out=$(limit setpriv $drop --inh-caps=-sys_rawio $shell -c 'enable -f "$0" ioport || exit 99
+    trap : USR1; printf "%65535s\n" "" >&2; (sleep 0.5; kill -USR1 $$) &
+    ioport 888; echo "$? and on" >&2' "$builtin" 2>&1 >/dev/null | { sleep 2; cat; } | tail -n 2)
+check "a line whose write a trapped signal interrupts comes whole, the shell lives on" \
+    'printf "%s\n" "$out" | sed -n 1p | grep -Eq "$refused" && [ "$(printf "%s\n" "$out" | sed -n 2p)" = "216 and on" ]'
 
 # After any call, a SIGSEGV reaches the shell as without the builtin: it
 # ends the shell (status 139), not a handler of the builtin's.

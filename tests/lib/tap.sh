@@ -15,13 +15,14 @@ fail() { tap_count=$((tap_count + 1)); tap_failed=$((tap_failed + 1)); echo "not
 skip() { tap_count=$((tap_count + 1)); echo "ok - # SKIP $*"; }
 check() { if eval "$2"; then ok "$1"; else fail "$1"; tap_compared "$2"; fi; }
 # tap_compared CONDITION: CONDITION and its variables' values, each line a
-# comment. A name escaped as \$ is the shell's to expand later, not ours.
+# comment (20 lines of 300 characters at most of each value). A name
+# escaped as \$ is the shell's to expand later, not ours.
 tap_compared() {
     printf '%s\n' "$1" | sed '1s/^/# compared: /;2,$s/^/#   /'
     for tap_name in $(printf '%s\n' "$1" | sed 's/\\\$//g' | grep -o '\${\{0,1\}[A-Za-z_][A-Za-z0-9_]*' |
         tr -d '${' | sort -u); do
         eval "tap_value=\${$tap_name-(unset)}"
-        printf '%s\n' "$tap_value" | head -n 20 | sed "1s/^/#   \$$tap_name = /;2,\$s/^/#     /"
+        printf '%s\n' "$tap_value" | head -n 20 | cut -c 1-300 | sed "1s/^/#   \$$tap_name = /;2,\$s/^/#     /"
     done
 }
 finish() {
