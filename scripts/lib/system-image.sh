@@ -30,8 +30,7 @@ vm_make_system() {
         "$VM_SUITE" "$work/piuparts-base.tar.gz" "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" &&
         vm_holds "$work/piuparts-base.tar.gz" usr/bin/dpkg usr/sbin/addgroup usr/sbin/setcap offline/Packages ||
         return 1
-    (cd "$work/system" && find . | sort | cpio -o -H newc --quiet | gzip -1) >"$work/system.cpio.gz" &&
-        [ -s "$work/system.cpio.gz" ] || return 1
+    vm_pack "$work/system" "$work/system.cpio.gz" keep || return 1
     rm -f "$cache"/debian*-system-*.cpio.gz "$cache"/piuparts-base-*.tar.gz
     mv "$work/piuparts-base.tar.gz" "$cache/$PIUPARTS_BASE" &&
         mv "$work/system.cpio.gz" "$cache/$DEBIAN_SYSTEM"

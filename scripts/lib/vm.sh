@@ -94,6 +94,14 @@ vm_assets_ready() {
     done
 }
 
+# vm_pack DIR OUT [OWNERS]: DIR as a gzipped initramfs in OUT, its files in
+# a fixed order; root's unless OWNERS is "keep" (a system's own tree).
+vm_pack() {
+    local owners=(-R 0:0)
+    [ "${3-}" != keep ] || owners=()
+    (cd "$1" && find . | sort | cpio -o -H newc "${owners[@]}" --quiet | gzip -1) >"$2" && [ -s "$2" ]
+}
+
 # vm_qemu SECONDS KERNEL INITRD APPEND CONSOLE [QEMU-OPTION...]: boots one of
 # the kernels above, from the cache, with INITRD under full-system QEMU: no
 # display, monitor or reboot, the console (the first serial port) on the

@@ -25,6 +25,12 @@ tap_compared() {
         printf '%s\n' "$tap_value" | head -n 20 | cut -c 1-300 | sed "1s/^/#   \$$tap_name = /;2,\$s/^/#     /"
     done
 }
+# tap_tally FILE: "PLANS PLANNED PASSED FAILED" of a transcript of one or
+# more scripts' results: what the runners judge a guest's run by.
+tap_tally() {
+    awk '/^1\.\.[0-9]+$/ { plans++; planned += substr($0, 4) } /^ok - / { passed++ } /^not ok - / { failed++ }
+        END { print plans + 0, planned + 0, passed + 0, failed + 0 }' "$1"
+}
 finish() {
     [ $tap_planned = yes ] || echo "1..$tap_count"
     [ "$tap_failed" = 0 ]
