@@ -96,28 +96,34 @@ package_make_trees() {
     mv "$work/$PACKAGE_TESTBED" "$work/$PACKAGE_I386_BASH" "$cache/"
 }
 
-# The last release that held the builtin in ioport-byte, built once from
-# this repository's history as it was released (the Maintainer its builder
-# wrote in then) with today's sbuild chroot, for the upgrade tests.
-PACKAGE_OLD_COMMIT=a03f5777b1a203dccb873d91922a316418874995
-PACKAGE_OLD=ioport-byte_1.3.0_amd64.deb
-fetch_old_package() {
+# The releases the upgrade tests start from, each built once from this
+# repository's history as it was released (the Maintainer its builder
+# wrote in then) with today's sbuild chroot: 1.3.0, the last that held the
+# builtin in ioport-byte and had no port list, and 1.4.0, the first with
+# the list. fetch_old_packages leaves ioport-byte_VERSION_amd64.deb of each
+# in the cache; a clone without that history gets none.
+PACKAGE_OLD_RELEASES="1.3.0=a03f5777b1a203dccb873d91922a316418874995 1.4.0=bed6afa0ebc41010b9806e54c9818ad5b28d3550"
+fetch_old_packages() {
+    local release
     fetch_build_chroot amd64
-    vm_once package_old_ready "building ioport-byte 1.3.0 from history" package_make_old
+    for release in $PACKAGE_OLD_RELEASES; do
+        PACKAGE_OLD_VERSION=${release%%=*} PACKAGE_OLD_COMMIT=${release#*=}
+        vm_once package_old_ready "building ioport-byte $PACKAGE_OLD_VERSION from history" package_make_old || return 1
+    done
 }
-package_old_ready() { [ -s "$1/$PACKAGE_OLD" ]; }
+package_old_ready() { [ -s "$1/ioport-byte_${PACKAGE_OLD_VERSION}_amd64.deb" ]; }
 package_make_old() {
-    local cache=$1 work=$2
+    local cache=$1 work=$2 version=$PACKAGE_OLD_VERSION
     git cat-file -e "$PACKAGE_OLD_COMMIT" 2>/dev/null ||
-        { echo "this clone lacks commit $PACKAGE_OLD_COMMIT (1.3.0): clone with history" >&2; return 1; }
-    git archive --prefix=ioport-byte-1.3.0/ "$PACKAGE_OLD_COMMIT" | tar -x -C "$work" &&
+        { echo "this clone lacks commit $PACKAGE_OLD_COMMIT ($version): clone with history" >&2; return 1; }
+    git archive --prefix="ioport-byte-$version/" "$PACKAGE_OLD_COMMIT" | tar -x -C "$work" &&
         sed -i 's/DEBFULLNAME <DEBEMAIL>/ioport developers <ioport@example.org>/' \
-            "$work/ioport-byte-1.3.0/debian/control" "$work/ioport-byte-1.3.0/debian/changelog" &&
-        (cd "$work/ioport-byte-1.3.0" && dpkg-source -b . >/dev/null) && mkdir "$work/out" || return 1
+            "$work/ioport-byte-$version/debian/control" "$work/ioport-byte-$version/debian/changelog" &&
+        (cd "$work/ioport-byte-$version" && dpkg-source -b . >/dev/null) && mkdir "$work/out" || return 1
     DEB_BUILD_OPTIONS=nocheck sbuild --chroot-mode=unshare --chroot="$cache/$(package_chroot_name amd64)" -d unstable \
         --no-apt-update --no-apt-upgrade --no-apt-distupgrade --no-run-lintian --no-run-piuparts \
         --no-run-autopkgtest --no-source --no-arch-all --build-dir="$work/out" --nolog "$work"/*.dsc || return 1
-    mv "$work/out/$PACKAGE_OLD" "$cache/$PACKAGE_OLD"
+    mv "$work/out/ioport-byte_${version}_amd64.deb" "$cache/"
 }
 
 # package_subids: sbuild's unshare mode maps the chroot's users to the

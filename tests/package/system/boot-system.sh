@@ -2,14 +2,14 @@
 # SPDX-License-Identifier: ISC
 # Boots a real Debian 12 system (made once with mmdebstrap, booted as an
 # initramfs with systemd as init) holding this build's Debian packages, a
-# newer version of them, and the release 1.3.0 built from history, runs
-# one THEME there as root (THEME.sh beside this file, or NAME.sh for
-# NAME-ANSWER; each a CTest test of its own, so that they run side by side
-# and a failure names its theme), and checks its results and, afterwards,
-# what reached the printer and QEMU's record of the port writes. A theme's
-# line "# kernel command line: TEXT" adds TEXT to the kernel's. With a
-# GUEST-SCRIPT (scripts/bench's, a path) in THEME's place, runs that
-# instead and prints what it printed.
+# newer version of them, and the releases 1.3.0 and 1.4.0 built from
+# history, runs one THEME there as root (THEME.sh beside this file, or
+# NAME.sh for NAME-ANSWER; each a CTest test of its own, so that they run
+# side by side and a failure names its theme), and checks its results and,
+# afterwards, what reached the printer and QEMU's record of the port
+# writes. A theme's line "# kernel command line: TEXT" adds TEXT to the
+# kernel's. With a GUEST-SCRIPT (scripts/bench's, a path) in THEME's
+# place, runs that instead and prints what it printed.
 # Usage: boot-system.sh BUILD-DIR PACKAGE-DIR THEME|GUEST-SCRIPT
 # (PACKAGE-DIR holds what scripts/package made: the source package, the
 # amd64 packages and the i386 ones are used.)
@@ -33,15 +33,15 @@ append=$(sed -n 's/^# kernel command line: //p' "$guest")
 . "$top/scripts/lib/package.sh"
 fetch_vm_assets
 fetch_debian_system
-# 1.3.0 is built from this clone's history (in a chroot named after
-# debian/control); a clone without it skips the upgrades from 1.3.0.
-(cd "$top" && fetch_old_package) || echo "# no 1.3.0: its upgrade cases will be skipped"
+# 1.3.0 and 1.4.0 are built from this clone's history (in a chroot named
+# after debian/control); a clone without them skips the upgrades from them.
+(cd "$top" && fetch_old_packages) || echo "# no 1.3.0 or 1.4.0: their upgrade cases will be skipped"
 cache=$(vm_cache_dir)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/ioport-system.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 # This version, with its source package and the i386 executable's package;
-# the same repacked as a newer one for the upgrade; 1.3.0.
+# the same repacked as a newer one for the upgrade; 1.3.0 and 1.4.0.
 extra=$scratch/extra
 mkdir -p "$extra/test/new" "$extra/test/old" "$extra/etc/systemd/system/multi-user.target.wants"
 for file in "$packages"/ioport-byte*_amd64.deb "$packages"/ioport-byte_*.dsc "$packages"/ioport-byte_*.tar.xz \
@@ -54,12 +54,15 @@ for deb in "$packages"/ioport-byte_*_amd64.deb "$packages"/ioport-byte-builtin_*
         sed -i 's/^Version: .*/Version: 99.0.0/' "$scratch/newer/DEBIAN/control" &&
         dpkg-deb --root-owner-group -b "$scratch/newer" "$extra/test/new/${name}_99.0.0_amd64.deb" >/dev/null
 done
-[ ! -f "$cache/$PACKAGE_OLD" ] || cp "$cache/$PACKAGE_OLD" "$extra/test/old/"
+for release in $PACKAGE_OLD_RELEASES; do
+    old=$cache/ioport-byte_${release%%=*}_amd64.deb
+    [ ! -f "$old" ] || cp "$old" "$extra/test/old/"
+done
 cp -r "$top/debian" "$extra/test/" && cp "$top/docs/recipes.md" "$top/tests/lib/recipes.sh" "$extra/test/"
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh" && cp "$here/guest-lib.sh" "$extra/test/" && echo "$theme" >"$extra/test/theme"
-cp "$build/tests/with_port" "$build/tests/with_signals" "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" \
-    "$extra/test/"
+for program in $(cat "$build/tests/guest-programs"); do cp "$build/tests/$program" "$extra/test/"; done
+cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$extra/test/"
 # The test runs once the system is up, writes to the second serial port and
 # powers off. No udev in a minimal system: the consoles' gettys would wait
 # 90 seconds for their devices, so they are masked.
@@ -74,7 +77,7 @@ UNIT
 ln -s ../ioport-test.service "$extra/etc/systemd/system/multi-user.target.wants/ioport-test.service"
 ln -s /dev/null "$extra/etc/systemd/system/serial-getty@ttyS0.service"
 ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
-(cd "$extra" && find . | sort | cpio -o -H newc -R 0:0 --quiet | gzip -1) >"$scratch/extra.cpio.gz"
+vm_pack "$extra" "$scratch/extra.cpio.gz"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
 # A guest that runs out of time says how far it got.
@@ -90,10 +93,9 @@ tr -d '\r' <"$scratch/results" >"$scratch/output"
 if [ -z "$theme" ]; then cat "$scratch/output"; exit 0; fi
 sed 's/^/# guest: /' "$scratch/output"
 . "$top/tests/lib/tap.sh"
-planned=$(sed -n 's/^1\.\.\([0-9][0-9]*\)$/\1/p' "$scratch/output")
-check "the guest ran to its end, every one of its ${planned:-?} planned cases ok" \
-    '[ -n "$planned" ] && grep -qx "@@@ test ends: 0" "$scratch/output" &&
-     [ "$(grep -c "^ok - " "$scratch/output")" = "$planned" ] && ! grep -q "^not ok - " "$scratch/output"'
+read -r plans planned passed failed < <(tap_tally "$scratch/output")
+check "the guest ran to its end, every one of its $planned planned cases ok" \
+    '[ "$plans" = 1 ] && [ "$passed" = "$planned" ] && [ "$failed" = 0 ] && grep -qx "@@@ test ends: 0" "$scratch/output"'
 # QEMU's record of every port write: the builtin's five writes of 165 to
 # the printer's data register, each one write; none of the /dev/port
 # recipe's under lockdown; the member's line printed by lpt-print; nothing

@@ -2,8 +2,8 @@
 # What the Debian system's themes share (tests/package/system/*.sh, each run
 # as root on a system of its own that boot-system.sh booted): the results
 # (tap.sh), the program's state, logins, the packages in /test (this
-# version's and its source package, a newer one in /test/new, 1.3.0 in
-# /test/old), and install_packages, every theme's first case.
+# version's and its source package, a newer one in /test/new, 1.3.0 and
+# 1.4.0 in /test/old), and install_packages, every theme's first case.
 . /test/tap.sh
 # check NAME CONDITION (tap.sh's), with the program's state after a failure.
 # The seconds since boot after each, to see where a slow run spends them.
