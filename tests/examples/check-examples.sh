@@ -9,6 +9,9 @@
 # Usage: check-examples.sh EXAMPLES-DIR
 . "$(dirname "$0")/stand-in.sh"
 
+shell=-
+check "the install's list of examples is every script in examples/ but the shared helpers" \
+    '[ "$(echo $every_example)" = "$(cd "$examples" && ls | grep -vx shared.sh | tr "\n" " " | sed "s/ $//")" ]'
 for shell in "busybox sh" dash "bash --posix"; do
     # Usage errors: what was wrong and the range, then the usage, on
     # standard error; status 2; no port call at all.
@@ -66,7 +69,7 @@ lpt-pins|show 1|show takes no PIN
 lpt-pins|toggle 1|the command must be set, clear or show
 lpt-pins|-p 1022 show|-p must be from 0 to 1021
 CASES
-    for name in lpt-print serial-send rtc-read cmos-dump pc-beep lpt-pins; do
+    for name in $every_example; do
         fresh
         example "$name" -h </dev/null
         check "$name -h: the usage on standard output, status 0, no port touched" \
@@ -345,20 +348,24 @@ lpt-pins clear 3|888;888 247;888;|no parallel port at 888 (data register reads 2
 rtc-read|112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 11;113;112 50;113;|the clock at 112/113 gives no valid time
 CASES
 
-    # Refused: each example stops at its first call, names the port, ends
+    # Refused: every example stops at its first call, names the port, ends
     # with 1; with the tool's own reason where it gave one (a member's port
-    # list), else a hint.
-    for case in "lpt-print:890" "serial-send:767" "rtc-read:112" "cmos-dump:112" "pc-beep:97"; do
-        port=${case#*:}
+    # list), else a hint. Each example's first port, and the operands it
+    # needs to reach it, are below; one missing here fails.
+    for name in $every_example; do
+        case $name in
+        lpt-print) first=890 args= ;; serial-send) first=767 args= ;; rtc-read | cmos-dump) first=112 args= ;;
+        pc-beep) first=97 args= ;; lpt-pins) first=888 args=show ;; *) first= args= ;;
+        esac
         for reason in "" "ioport: port PORT is not in /etc/ioport/ports"; do
             fresh
             printf '%s' "${reason:+$reason
 }" >"$FAKE/refuse"
-            example "${case%:*}" </dev/null
-            want=$(echo "${reason:-ioport-why PORT tells why}" | sed "s/PORT/$port/")
-            check "${case%:*}: stops at its first refused call${reason:+, with the tool's reason}" \
-                '[ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
-                 [ "$(cat "$FAKE/err")" = "${case%:*}: port $port: access refused ($want)" ]'
+            example "$name" $args </dev/null
+            want=$(echo "${reason:-ioport-why PORT tells why}" | sed "s/PORT/$first/")
+            check "$name: stops at its first refused call${reason:+, with the tool's reason}" \
+                '[ -n "$first" ] && [ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
+                 [ "$(cat "$FAKE/err")" = "$name: port $first: access refused ($want)" ]'
         done
     done
 done

@@ -19,11 +19,11 @@ check() { if eval "$2"; then ok "$1"; else fail "$1"; tap_compared "$2"; fi; }
 # escaped as \$ is the shell's to expand later, not ours.
 tap_compared() {
     printf '%s\n' "$1" | sed '1s/^/# compared: /;2,$s/^/#   /'
-    for tap_name in $(printf '%s\n' "$1" | sed 's/\\\$//g' | grep -o '\${\{0,1\}[A-Za-z_][A-Za-z0-9_]*' |
-        tr -d '${' | sort -u); do
-        eval "tap_value=\${$tap_name-(unset)}"
-        printf '%s\n' "$tap_value" | head -n 20 | cut -c 1-300 | sed "1s/^/#   \$$tap_name = /;2,\$s/^/#     /"
-    done
+    printf '%s\n' "$1" | sed 's/\\\$//g' | grep -o '\${\{0,1\}[A-Za-z_][A-Za-z0-9_]*' | tr -d '${' | sort -u |
+        while IFS= read -r tap_name; do
+            eval "tap_value=\${$tap_name-(unset)}"
+            printf '%s\n' "$tap_value" | head -n 20 | cut -c 1-300 | sed "1s/^/#   \$$tap_name = /;2,\$s/^/#     /"
+        done
 }
 # tap_tally FILE: "PLANS PLANNED PASSED FAILED" of a transcript of one or
 # more scripts' results: what the runners judge a guest's run by.
