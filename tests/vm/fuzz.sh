@@ -1,0 +1,11 @@
+# SPDX-License-Identifier: ISC
+# Random command lines as root, against the table of what each must do.
+. /guest-lib.sh
+plan 1
+if command_fuzz /bin/ioport 400 20261213; then
+    ok "random command lines follow the table"
+else
+    fail "random command lines (replay: command_fuzz /bin/ioport 400 20261213)"
+fi
+
+summary
