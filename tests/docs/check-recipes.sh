@@ -47,7 +47,7 @@ out=\$(sh /tmp/read-set-e 2>&1)
 check "the set -e read gives the status register's byte and goes on" '[ \$? = 0 ] && [ "\$out" = "status register: \$byte" ]'
 summary
 GUEST
-    "$top/scripts/lib/boot-vm" debian13-amd64 "$3" "$scratch/guest.sh"
+    "$top/tests/vm/boot-vm" debian13-amd64 "$3" "$scratch/guest.sh"
     exit
 fi
 

@@ -8,7 +8,7 @@
 top=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
-"$top/scripts/lib/boot-vm" --check-writes --parallel "$scratch/printer" --serial "$scratch/serial" \
+"$top/tests/vm/boot-vm" --check-writes --parallel "$scratch/printer" --serial "$scratch/serial" \
     --speaker "$scratch/speaker.wav" \
     "$1" "$2" "$top/tests/vm/examples.sh" || exit 1
 . "$(dirname "$0")/../lib/tap.sh"

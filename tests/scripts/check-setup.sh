@@ -131,9 +131,9 @@ got=$(cat "$scratch"/sources-[1-4]/ioport-byte-9.9.9/file 2>&1 | tr '\n' ' ')
 check "four package sources made at once from a changed tree each hold the change" '[ "$got" = "changed changed changed changed " ]'
 
 # boot-vm's usage names every option it takes.
-usage=$("$top/scripts/lib/boot-vm" 2>&1)
+usage=$("$top/tests/vm/boot-vm" 2>&1)
 check "boot-vm without arguments ends with status 2" '[ $? = 2 ]'
-for option in $(sed -n 's/^ *\(--[a-z-]*\)).*/\1/p' "$top/scripts/lib/boot-vm"); do
+for option in $(sed -n 's/^ *\(--[a-z-]*\)).*/\1/p' "$top/tests/vm/boot-vm"); do
     check "boot-vm's usage names $option" 'echo "$usage" | grep -q -- "^  $option "'
 done
 finish
