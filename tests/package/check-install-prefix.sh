@@ -9,7 +9,7 @@
 # Usage: check-install-prefix.sh SOURCE-DIR
 source=$1
 . "$(dirname "$0")/../lib/tap.sh"
-. "$(dirname "$0")/../lib/man-paths.sh"
+. "$(dirname "$0")/man-paths.sh"
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 prefix=/opt/ioport root=$scratch/root

@@ -15,7 +15,7 @@ maintainer="ioport developers <ioport@example.org>"
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 . "$here/../lib/tap.sh"
-. "$here/../lib/man-paths.sh"
+. "$here/man-paths.sh"
 if [ ! -d "$dir" ]; then
     echo "# skipped: no packages (package.build skipped or failed)"
     exit 77
