@@ -7,7 +7,7 @@
 # time limits, which QEMU's devices cannot show (its printer is busy only
 # until the second status read after a strobe, and never reports an error).
 # Usage: check-examples.sh EXAMPLES-DIR
-. "$(dirname "$0")/stand-in.sh"
+. "$(dirname "$0")/host-lib.sh"
 
 shell=-
 check "the install's list of examples is every script in examples/ but the shared helpers" \

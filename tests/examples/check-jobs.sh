@@ -8,7 +8,7 @@
 # every script that takes one. Whatever happens, the device must be left as
 # found. The random moments are printed with each failure, to replay it.
 # Usage: check-jobs.sh EXAMPLES-DIR SHELL
-. "$(dirname "$0")/stand-in.sh"
+. "$(dirname "$0")/host-lib.sh"
 shell=$2
 # seconds N MAX: a random moment from 0 to MAX seconds, the same for the
 # same N in this run.

@@ -17,7 +17,7 @@ fi
 if [ -z "$IOPORT_IN_NAMESPACE" ]; then
     IOPORT_IN_NAMESPACE=1 exec unshare --mount --propagation private sh "$0" "$@"
 fi
-. "$(dirname "$0")/stand-in.sh"
+. "$(dirname "$0")/host-lib.sh"
 shell=$2
 mount -t tmpfs -o mode=1777 tmpfs /run/lock || exit 1
 # (Scratch paths are named through $run, so that no path of the test's

@@ -6,7 +6,7 @@
 # line that says its sleep cannot pause so, never going on too fast, and
 # leaves its device as found.
 # Usage: check-pauses.sh EXAMPLES-DIR SHELL
-. "$(dirname "$0")/stand-in.sh"
+. "$(dirname "$0")/host-lib.sh"
 shell=$2
 mkdir "$FAKE.bin" || exit 1
 trap 'rm -rf "$FAKE" "$FAKE.bin"' EXIT

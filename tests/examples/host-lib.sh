@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: ISC
-# Sourced by the examples' host tests: the stand-in for the tool (./ioport
-# here, which plays the hardware) on the PATH, a scratch directory $FAKE for
-# its registers, and helpers. The first argument is the examples' directory.
+# What the examples' host tests share (as guest-lib.sh is what the VMs'
+# guests share): the stand-in for the tool (./ioport here, which plays the
+# hardware) on the PATH, a scratch directory $FAKE for its registers, and
+# helpers. The first argument is the examples' directory.
 examples=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/tap.sh"
