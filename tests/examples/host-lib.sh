@@ -51,3 +51,18 @@ uart_state() {
     for register in 763 761 764 divisor-0 divisor-1; do printf '%s ' "$(cat "$FAKE/port-$register")"; done
     echo "$(($(cat "$FAKE/port-fifo") & 1)) $(cat "$FAKE/port-767")"
 }
+# usage_errors NAME <CASES: each line "ARGUMENTS|MESSAGE" a usage error of
+# example NAME: what was wrong and the range, then the usage, on standard
+# error; status 2; no port call at all.
+usage_errors() {
+    usage_of=$1
+    while IFS='|' read -r args message; do
+        fresh
+        eval "set -- $args"
+        example "$usage_of" "$@" </dev/null
+        check "$usage_of $args: a usage error, and no port touched" \
+            '[ $status = 2 ] && [ ! -s "$FAKE/out" ] && [ "$(wc -l <"$FAKE/err")" = 2 ] &&
+             [ "$(sed -n 1p "$FAKE/err")" = "$usage_of: $message" ] && sed -n 2p "$FAKE/err" | grep -q "^usage: $usage_of " &&
+             [ ! -s "$FAKE/log" ]'
+    done
+}

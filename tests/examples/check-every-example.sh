@@ -1,0 +1,120 @@
+#!/bin/sh
+# SPDX-License-Identifier: ISC
+# What every example the install lists must do, against the stand-in for
+# the tool, under busybox sh, dash and bash --posix: the list is every
+# script in examples/; -h gives the usage; an input that fails to read, an
+# output that cannot be written, a signal midway, a missing device and a
+# refused first call each end the job as they should. A new example is
+# covered here once the install lists it; its own cases go in a file of its
+# own, check-NAME.sh.
+# Run it alone: ctest --preset tests -R '^examples\.host\.every-example$' -V
+# Usage: check-every-example.sh EXAMPLES-DIR
+. "$(dirname "$0")/host-lib.sh"
+
+shell=-
+check "the install's list of examples is every script in examples/ but the shared helpers" \
+    '[ "$(echo $every_example)" = "$(cd "$examples" && ls | grep -vx shared.sh | tr "\n" " " | sed "s/ $//")" ]'
+for shell in "busybox sh" dash "bash --posix"; do
+    for name in $every_example; do
+        fresh
+        example "$name" -h </dev/null
+        check "$name -h: the usage on standard output, status 0, no port touched" \
+            '[ $status = 0 ] && grep -q "^usage: $name " "$FAKE/out" && [ ! -s "$FAKE/err" ] && [ ! -s "$FAKE/log" ]'
+    done
+    # An input that fails to read, however late: nothing printed, status 1.
+    while IFS='|' read -r name input message; do
+        fresh
+        echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765"
+        case $input in
+        "<&-") $shell "$examples/$name" <&- >"$FAKE/out" 2>"$FAKE/err"; status=$? ;;
+        *) example "$name" "$FAKE/log" "$input" </dev/null ;;
+        esac
+        check "$name: an input that fails to read ($input) ends 1, named, nothing sent" \
+            '[ $status = 1 ] && grep -q "^$name: $message$" "$FAKE/err" && [ ! -s "$FAKE/log" ]'
+    done <<'CASES'
+lpt-print|/proc/self/mem|cannot read the input
+lpt-print|<&-|cannot read standard input
+serial-send|<&-|cannot read standard input
+CASES
+
+    # Output that cannot be written (a full disk) fails the job.
+    for name in cmos-dump rtc-read "lpt-pins show"; do
+        fresh
+        echo 2 >"$FAKE/cmos-11" && echo 1 >"$FAKE/cmos-8" && echo 1 >"$FAKE/cmos-7" && echo 200 >"$FAKE/read-889"
+        $shell "$examples/${name%% *}" ${name#"${name%% *}"} >/dev/full 2>"$FAKE/err"
+        status=$?
+        check "$name >/dev/full: status 1 and says so" \
+            '[ $status = 1 ] && grep -qx "${name%% *}: cannot write the output" "$FAKE/err"'
+    done
+
+    # Jobs ended midway, by a signal to the script or to its whole process
+    # group (a closed terminal): status 128 + N, no port written once it has
+    # ended, the device left idle. Each runs in a session of its own, with
+    # INT and QUIT at their defaults (a background job of a script starts
+    # with them ignored, which no trap can undo).
+    while IFS='|' read -r name args signal number target started idle; do
+        fresh
+        head -c 3000 /dev/zero | tr '\0' x >"$FAKE/long"
+        echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765" && echo 3 >"$FAKE/read-763" && echo 51 >"$FAKE/read-97"
+        setsid env --default-signal=INT,QUIT $shell "$examples/$name" $args <"$FAKE/long" >"$FAKE/out" 2>"$FAKE/err" &
+        pid=$!
+        await grep -q "^$started$" "$FAKE/log"
+        sleep 0.2
+        if [ "$target" = group ]; then /bin/kill -s "$signal" -- -$pid; else kill -s "$signal" $pid; fi
+        wait $pid
+        status=$?
+        ended=$(wc -l <"$FAKE/log")
+        sleep 1.5
+        want=$((number + 128))
+        check "$name ended by SIG$signal to its $target: status $want, then no port written, the device idle" \
+            '[ $status = $want ] && [ "$(wc -l <"$FAKE/log")" = $ended ] && [ "$(tail -n 1 "$FAKE/log")" = "$idle" ]'
+    done <<'CASES'
+lpt-print||TERM|15|process|888 120|890 12
+lpt-print||HUP|1|group|888 120|890 12
+lpt-print||QUIT|3|process|888 120|890 12
+serial-send||TERM|15|process|760 120|767 0
+serial-send||HUP|1|group|760 120|767 0
+serial-send||INT|2|process|760 120|767 0
+pc-beep|-l 20000|HUP|1|group|97 51|97 48
+pc-beep|-l 20000|QUIT|3|process|97 51|97 48
+CASES
+
+    # No device: named before anything is sent; only the probe touched it.
+    while IFS='|' read -r name calls message; do
+        fresh
+        : >"$FAKE/absent"
+        set -- $name
+        example "$@" </dev/null
+        name=$1
+        check "$name without its device: $message" \
+            '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "$name: $message" ] && [ "$(calls)" = "$calls" ]'
+    done <<'CASES'
+lpt-print|890 12;888 170;888;|no parallel port at 888
+serial-send|767;767 90;767;|no UART at 760
+lpt-pins show|888;889;890;|no parallel port at 888 (every register reads 255)
+lpt-pins clear 3|888;888 247;888;|no parallel port at 888 (data register reads 255, not 247)
+rtc-read|112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 11;113;112 50;113;|the clock at 112/113 gives no valid time
+CASES
+
+    # Refused: every example stops at its first call, names the port, ends
+    # with 1; with the tool's own reason where it gave one (a member's port
+    # list), else a hint. Each example's first port, and the operands it
+    # needs to reach it, are below; one missing here fails.
+    for name in $every_example; do
+        case $name in
+        lpt-print) first=890 args= ;; serial-send) first=767 args= ;; rtc-read | cmos-dump) first=112 args= ;;
+        pc-beep) first=97 args= ;; lpt-pins) first=888 args=show ;; *) first= args= ;;
+        esac
+        for reason in "" "ioport: port PORT is not in /etc/ioport/ports"; do
+            fresh
+            printf '%s' "${reason:+$reason
+}" >"$FAKE/refuse"
+            example "$name" $args </dev/null
+            want=$(echo "${reason:-ioport-why PORT tells why}" | sed "s/PORT/$first/")
+            check "$name: stops at its first refused call${reason:+, with the tool's reason}" \
+                '[ -n "$first" ] && [ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
+                 [ "$(cat "$FAKE/err")" = "$name: port $first: access refused ($want)" ]'
+        done
+    done
+done
+finish
