@@ -3,10 +3,10 @@
 # What every example the install lists must do, against the stand-in for
 # the tool, under busybox sh, dash and bash --posix: the list is every
 # script in examples/; -h gives the usage; an input that fails to read, an
-# output that cannot be written, a signal midway, a missing device and a
-# refused first call each end the job as they should. A new example is
-# covered here once the install lists it; its own cases go in a file of its
-# own, check-NAME.sh.
+# output that cannot be written, a missing device and a refused first call
+# each end the job as they should (signals, in check-jobs.sh). A new example
+# is covered here once the install lists it; its own cases go in a file of
+# its own, check-NAME.sh.
 # Run it alone: ctest --preset tests -R '^examples\.host\.every-example$' -V
 # Usage: check-every-example.sh EXAMPLES-DIR
 . "$(dirname "$0")/host-lib.sh"
@@ -46,38 +46,6 @@ CASES
         check "$name >/dev/full: status 1 and says so" \
             '[ $status = 1 ] && grep -qx "${name%% *}: cannot write the output" "$FAKE/err"'
     done
-
-    # Jobs ended midway, by a signal to the script or to its whole process
-    # group (a closed terminal): status 128 + N, no port written once it has
-    # ended, the device left idle. Each runs in a session of its own, with
-    # INT and QUIT at their defaults (a background job of a script starts
-    # with them ignored, which no trap can undo).
-    while IFS='|' read -r name args signal number target started idle; do
-        fresh
-        head -c 3000 /dev/zero | tr '\0' x >"$FAKE/long"
-        echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765" && echo 3 >"$FAKE/read-763" && echo 51 >"$FAKE/read-97"
-        setsid env --default-signal=INT,QUIT $shell "$examples/$name" $args <"$FAKE/long" >"$FAKE/out" 2>"$FAKE/err" &
-        pid=$!
-        await grep -q "^$started$" "$FAKE/log"
-        sleep 0.2
-        if [ "$target" = group ]; then /bin/kill -s "$signal" -- -$pid; else kill -s "$signal" $pid; fi
-        wait $pid
-        status=$?
-        ended=$(wc -l <"$FAKE/log")
-        sleep 1.5
-        want=$((number + 128))
-        check "$name ended by SIG$signal to its $target: status $want, then no port written, the device idle" \
-            '[ $status = $want ] && [ "$(wc -l <"$FAKE/log")" = $ended ] && [ "$(tail -n 1 "$FAKE/log")" = "$idle" ]'
-    done <<'CASES'
-lpt-print||TERM|15|process|888 120|890 12
-lpt-print||HUP|1|group|888 120|890 12
-lpt-print||QUIT|3|process|888 120|890 12
-serial-send||TERM|15|process|760 120|767 0
-serial-send||HUP|1|group|760 120|767 0
-serial-send||INT|2|process|760 120|767 0
-pc-beep|-l 20000|HUP|1|group|97 51|97 48
-pc-beep|-l 20000|QUIT|3|process|97 51|97 48
-CASES
 
     # No device: named before anything is sent; only the probe touched it.
     while IFS='|' read -r name calls message; do

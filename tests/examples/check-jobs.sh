@@ -3,9 +3,9 @@
 # The example jobs under one shell, against the stand-in for the tool: ended
 # by signals at random moments, one or two (a second Ctrl-C, HUP then TERM),
 # with the stand-in slowed on the UART's divisor-latch write where a signal
-# does most harm; with standard error a pipe whose reader is gone; and their
-# locks, through
-# every script that takes one. Whatever happens, the device must be left as
+# does most harm; with standard error a pipe whose reader is gone; their
+# locks, through every script that takes one; and ended midway by a signal
+# to the script or its process group. Whatever happens, the device must be left as
 # found. The random moments are printed with each failure, to replay it.
 # Usage: check-jobs.sh EXAMPLES-DIR SHELL
 . "$(dirname "$0")/host-lib.sh"
@@ -154,4 +154,37 @@ PATH="$here:$FAKE/bin" $shell "$examples/cmos-dump" >"$FAKE/out" 2>"$FAKE/err"
 status=$?
 check "without flock(1), the job says so and runs" \
     '[ $status = 0 ] && [ "$(cat "$FAKE/err")" = "cmos-dump: no flock(1): port 112 is not locked against other jobs" ]'
+
+# Jobs ended midway, by a signal to the script or to its whole process
+# group (a closed terminal): status 128 + N, no port written once it has
+# ended, the device left idle. Each runs in a session of its own, with
+# INT and QUIT at their defaults (a background job of a script starts
+# with them ignored, which no trap can undo).
+while IFS='|' read -r name args signal number target started idle; do
+    fresh
+    head -c 3000 /dev/zero | tr '\0' x >"$FAKE/long"
+    echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765" && echo 3 >"$FAKE/read-763" && echo 51 >"$FAKE/read-97"
+    setsid env --default-signal=INT,QUIT $shell "$examples/$name" $args <"$FAKE/long" >"$FAKE/out" 2>"$FAKE/err" &
+    pid=$!
+    await grep -q "^$started$" "$FAKE/log"
+    sleep 0.2
+    if [ "$target" = group ]; then /bin/kill -s "$signal" -- -$pid; else kill -s "$signal" $pid; fi
+    wait $pid
+    status=$?
+    ended=$(wc -l <"$FAKE/log")
+    sleep 1.5
+    want=$((number + 128))
+    check "$name ended by SIG$signal to its $target: status $want, then no port written, the device idle" \
+        '[ $status = $want ] && [ "$(wc -l <"$FAKE/log")" = $ended ] && [ "$(tail -n 1 "$FAKE/log")" = "$idle" ]'
+done <<'CASES'
+lpt-print||TERM|15|process|888 120|890 12
+lpt-print||HUP|1|group|888 120|890 12
+lpt-print||QUIT|3|process|888 120|890 12
+serial-send||TERM|15|process|760 120|767 0
+serial-send||HUP|1|group|760 120|767 0
+serial-send||INT|2|process|760 120|767 0
+pc-beep|-l 20000|HUP|1|group|97 51|97 48
+pc-beep|-l 20000|QUIT|3|process|97 51|97 48
+CASES
+
 finish
