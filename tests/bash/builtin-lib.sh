@@ -53,7 +53,7 @@ granted_not_honoured="^ioport: port [0-9]+: access refused \(granted, but the pr
 # in_shell [WRAPPER...] -- SCRIPT: runs SCRIPT in a bash that has loaded the
 # builtin (and portgrant), started through the wrappers; prints what it
 # prints, then "status N" for how the shell ended (128+N for signal N).
-# Its state reads the shell's own signal state in one pass: read alone
+# Its signal_state reads the shell's own signal state in one pass: read alone
 # seeks back after each line, and /proc makes the file anew at each seek,
 # so lines shift when a figure before them changes length.
 # await_file FILE: until it holds something, at most 10 seconds.
@@ -66,7 +66,7 @@ in_shell() {
     while [ "$1" != -- ]; do wrappers="$wrappers $1"; shift; done
     shift
     limit $wrappers $shell -c 'enable -f "$0" ioport && enable -f "$1" portgrant || exit 99
-        state() { local line lines; STATE=
+        signal_state() { local line lines; STATE=
             mapfile -t lines </proc/$$/status
             for line in "${lines[@]}"; do
                 case $line in SigBlk:*|SigIgn:*|SigCgt:*|SigPnd:*|ShdPnd:*) STATE="$STATE${line%%[[:space:]]*}${line##*[[:space:]]} ";; esac

@@ -10,9 +10,9 @@
 # The shell's signal state (blocked, ignored, caught, pending) is the same
 # after every form as before it: a refusal, a read, a write, the probe and a
 # bad argument; with SIGSEGV trapped, ignored, or blocked and pending.
-forms='state; before=$STATE
+forms='signal_state; before=$STATE
     for form in "" "888" "888 7" "x" "888 256" "1023 0"; do
-        ioport $form; state; [ "$STATE" = "$before" ] || echo "ioport $form: $before-> $STATE"
+        ioport $form; signal_state; [ "$STATE" = "$before" ] || echo "ioport $form: $before-> $STATE"
     done'
 while IFS='|' read -r name wrapper setup; do
     out=$(in_shell $wrapper -- "$setup; $forms")
@@ -28,10 +28,10 @@ SIGSEGV blocked and pending for both, ioperm answered 0|$with_signals 11 11,p11 
 SIGPIPE blocked and pending (the lines' writes block their own)|$with_signals 13 13 -|:
 SIGXFSZ blocked and pending|$with_signals 25 25 -|:
 CASES
-out=$(in_shell $with_signals 11 11 - -- 'state; echo "$STATE"')
+out=$(in_shell $with_signals 11 11 - -- 'signal_state; echo "$STATE"')
 check "the check above sees SIGSEGV blocked and pending (SigBlk and SigPnd 0x400)" \
     'printf "%s\n" "$out" | grep -q "SigPnd:0000000000000400 .*SigBlk:0000000000000400 "'
-out=$(in_shell $with_signals 11 11,p11 - -- 'state; echo "$STATE"')
+out=$(in_shell $with_signals 11 11,p11 - -- 'signal_state; echo "$STATE"')
 check "and pending for the process too (ShdPnd 0x400)" \
     'printf "%s\n" "$out" | grep -q "SigPnd:0000000000000400 ShdPnd:0000000000000400 .*SigBlk:0000000000000400 "'
 

@@ -14,7 +14,7 @@ shell=$2
 # same N in this run.
 seconds() { awk -v seed="$$$1" -v max="$2" 'BEGIN { srand(seed); printf "%.3f", rand() * max }'; }
 # A job's device set up idle, slowed where a signal does most harm (the
-# divisor latch switched on, 27 + 128; the strobe pulsed); state reads back
+# divisor latch switched on, 27 + 128; the strobe pulsed); device_state reads back
 # what the job must leave as it found it.
 setup() {
     case $1 in
@@ -23,7 +23,7 @@ setup() {
     pc-beep) echo 180 >"$FAKE/port-97" ;; # the speaker off, other bits set
     esac
 }
-state() {
+device_state() {
     case $1 in
     serial-send) uart_state ;;
     lpt-print) cat "$FAKE/port-890" ;;
@@ -44,7 +44,7 @@ while IFS='|' read -r name args length trials first second; do
         n=$((n + 1))
         fresh
         setup "$name"
-        found=$(state "$name")
+        found=$(device_state "$name")
         head -c 40 /dev/zero | tr '\0' x >"$FAKE/in"
         at=$(seconds "$n" "$length") gap=$(seconds "$n$n" 0.3)
         setsid env --default-signal=INT,QUIT $shell "$examples/$name" $args <"$FAKE/in" >"$FAKE/out" 2>"$FAKE/err" &
@@ -57,7 +57,7 @@ while IFS='|' read -r name args length trials first second; do
         want="0 $(status_of "$first") $(status_of "$second")"
         signals="SIG$first at ${at} s" && [ "$second" = - ] || signals="$signals, SIG$second ${gap} s later"
         check "$name $args, $signals: status $status (one of $want), the device as found" \
-            'case " $want " in *" $status "*) ;; *) false ;; esac && [ "$(state "$name")" = "$found" ]'
+            'case " $want " in *" $status "*) ;; *) false ;; esac && [ "$(device_state "$name")" = "$found" ]'
     done
 done <<'CASES'
 serial-send|-s 19200 hello|1.3|6|TERM|-
@@ -77,11 +77,11 @@ CASES
 for name in serial-send lpt-print; do
     fresh
     setup "$name"
-    found=$(state "$name")
+    found=$(device_state "$name")
     echo 0 >"$FAKE/read-765" && echo 88 >"$FAKE/read-889" # stuck
     echo hi | $shell "$examples/$name" -t 1 2>&1 | sleep 0.5
     check "$name failing with standard error a pipe whose reader is gone: the device as found" \
-        '[ "$(state "$name")" = "$found" ]'
+        '[ "$(device_state "$name")" = "$found" ]'
 done
 
 # One job per device, through every script that locks: while another job

@@ -20,9 +20,9 @@ getent group adm >/dev/null && group=adm
 # Everything under a scratch root (DESTDIR), the lock directory in /run too.
 root=$scratch/root
 program=$root/usr/local/bin/ioport
-state() { echo "$(stat -c '%U:%G %a' "$program") $(getcap "$program" | awk '{ print $2 }')"; }
+program_state() { echo "$(stat -c '%U:%G %a' "$program") $(getcap "$program" | awk '{ print $2 }')"; }
 install() { DESTDIR=$root cmake --install "$scratch/tree" --prefix /usr/local >"$scratch/log" 2>&1 || cat "$scratch/log"; }
-never_open() { check "$1: never executable by others with the capability ($(state))" \
+never_open() { check "$1: never executable by others with the capability ($(program_state))" \
     '! { [ $(($(stat -c "0%a" "$program") & 1)) = 1 ] && [ -n "$(getcap "$program")" ]; }'; }
 
 cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 &&
@@ -44,7 +44,7 @@ for time in first second; do
     install
     [ $time = first ] || disarmed "the second install"
     check "install with IOPORT_ACCESS_GROUP=$group, $time time: root:$group 0750 with the capability" \
-        '[ "$(state)" = "root:$group 750 cap_sys_rawio=ep" ]'
+        '[ "$(program_state)" = "root:$group 750 cap_sys_rawio=ep" ]'
     never_open "the $time install"
     if [ $time = first ]; then
         check "and the default port list, root's, mode 0644" \
@@ -72,7 +72,7 @@ exec 8<"$program"
 install
 disarmed "a plain install over a set-up by hand"
 check "a plain install over a set-up by hand: root:root 0755 without the capability" \
-    '[ "$(state)" = "root:root 755 " ]'
+    '[ "$(program_state)" = "root:root 755 " ]'
 never_open "the plain install"
 
 # A step after the program's own that fails (the lock directory cannot be
@@ -81,6 +81,6 @@ cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/lo
 rm -rf "$root/run/lock" && : >"$root/run/lock"
 DESTDIR=$root cmake --install "$scratch/tree" --prefix /usr/local >"$scratch/log" 2>&1
 status=$?
-check "an install whose lock directory cannot be made fails, the program without the capability ($(state))" \
+check "an install whose lock directory cannot be made fails, the program without the capability ($(program_state))" \
     '[ $status != 0 ] && [ -z "$(getcap "$program")" ]'
 finish

@@ -8,10 +8,10 @@
 # check NAME CONDITION (tap.sh's), with the program's state after a failure.
 # The seconds since boot after each, to see where a slow run spends them.
 check() {
-    if eval "$2"; then ok "$1"; else fail "$1"; tap_compared "$2"; state; fi
+    if eval "$2"; then ok "$1"; else fail "$1"; tap_compared "$2"; program_state; fi
     echo "# at $(cut -d' ' -f1 /proc/uptime) s"
 }
-state() {
+program_state() {
     echo "# $(stat -c '%U:%G %a' /usr/bin/ioport 2>&1) caps '$(getcap /usr/bin/ioport 2>&1)'" \
         "override '$(dpkg-statoverride --list /usr/bin/ioport)' group '$(getent group ioport)'"
     [ ! -s /tmp/err ] || sed 's/^/# err: /' /tmp/err
