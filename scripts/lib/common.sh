@@ -3,9 +3,13 @@
 # Set-up is quiet: one line for what it does and how long it took, the full
 # log in a file whose path is printed only if a step fails.
 
-# What building the tool and its packages needs, and what the test suites add.
+# What building the tool and its packages needs; what configuring the test
+# suites and the host's own suites add; and what only the tests of one label
+# need (man, docs), installed by scripts/test where one of them is selected.
 BUILD_PACKAGES="cmake make g++ g++-multilib binutils bash-builtins dpkg-dev"
-TEST_PACKAGES="libgtest-dev qemu-user-static strace libcap2-bin mandoc lintian clang rpm rpmlint git busybox dash man-db shellcheck systemd ansible-core"
+TEST_PACKAGES="libgtest-dev qemu-user-static strace libcap2-bin mandoc clang git busybox dash shellcheck"
+MAN_PACKAGES="man-db groff"
+DOCS_PACKAGES="systemd ansible-core"
 
 # step TEXT COMMAND...: runs the command with its output in a log file, and
 # stops the script if it fails. The command runs in a subshell with -e on,

@@ -2,8 +2,10 @@
 # scripts/package's parts: the sources, sbuild's cached chroot and the two
 # builds (uses common.sh and archive.sh).
 
-# The distributions' tools that build and judge the Debian packages.
-PACKAGE_TOOLS="sbuild uidmap autopkgtest reprotest"
+# The distributions' tools that build the packages (rpm's rpmbuild too), and
+# those that judge them.
+PACKAGE_TOOLS="sbuild uidmap autopkgtest reprotest rpm"
+PACKAGE_JUDGES="lintian rpmlint"
 
 # package_version [TOP]: the project's version, which CMakeLists.txt holds
 # (the packages' records of it are checked against it).
