@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: ISC
 # Bad arguments on a real kernel: status 2, one line, nothing written.
+# Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/arguments.sh
 . /guest-lib.sh
 plan 13
 run ioport 888 77

@@ -3,6 +3,7 @@
 # fixture on the tool's runtime: each fault's run-time error, call chains
 # of every depth and corrupt ones, a closed standard error, and fault
 # signals sent from outside.
+# Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/faults.sh
 . /guest-lib.sh
 plan 47
 # Real faults under this kernel's signal frames. The emulated x87 flags

@@ -2,6 +2,7 @@
 # What a parent hands on, on a real kernel: fault signals blocked or ignored
 # at start, other signals kept as they were, and the kernel's own record of
 # the fault handlers.
+# Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/inherited.sh
 . /guest-lib.sh
 plan 19
 # What a parent hands on: fault signals blocked or ignored at start (a
