@@ -106,15 +106,46 @@ vm_pack() {
 # the kernels above, from the cache, with INITRD under full-system QEMU: no
 # display, monitor or reboot, the console (the first serial port) on the
 # file CONSOLE, the kernel's command line "console=ttyS0 panic=-1 quiet"
-# and APPEND. Gives up after SECONDS; on failure shows the console's end.
+# and APPEND, with vm_accel's accelerator unless an option names one.
+# Gives up after SECONDS; on failure shows the console's end.
 vm_qemu() {
-    local seconds=$1 kernel=$2 initrd=$3 append=$4 console=$5 qemu=qemu-system-x86_64
+    local seconds=$1 kernel=$2 initrd=$3 append=$4 console=$5 qemu=qemu-system-x86_64 accel=()
     shift 5
     [ "$(vm_arch "$kernel")" != i386 ] || qemu=qemu-system-i386
+    case " $* " in *" -accel "*) ;; *) accel=(-accel "$(vm_accel)") ;; esac
     timeout "$seconds" "$qemu" -nodefaults -no-user-config -display none -monitor none -no-reboot \
-        -serial "file:$console" "$@" -kernel "$(vm_cache_dir)/vmlinuz-$kernel" -initrd "$initrd" \
+        "${accel[@]}" -serial "file:$console" "$@" -kernel "$(vm_cache_dir)/vmlinuz-$kernel" -initrd "$initrd" \
         -append "console=ttyS0 panic=-1 quiet $append" </dev/null ||
         { echo "qemu failed or timed out" >&2; tail -40 "$console" >&2; return 1; }
+}
+
+# vm_accel: kvm where a guest boots under KVM on this machine, else tcg
+# (QEMU's software emulation); IOPORT_VM_ACCEL chooses instead. A /dev/kvm
+# may be there and still fail every guest, so a busybox guest is booted
+# under it once per kernel of this host (at most 20 seconds), and the answer
+# is kept in the cache.
+vm_accel() {
+    local answer
+    if [ -n "${IOPORT_VM_ACCEL-}" ]; then echo "$IOPORT_VM_ACCEL"; return; fi
+    answer=$(vm_cache_dir)/accel-$(uname -r)
+    if [ ! -s "$answer" ]; then
+        vm_kvm_boots >"$answer.$$" && mv -f "$answer.$$" "$answer" || { rm -f "$answer.$$"; echo tcg; return; }
+    fi
+    cat "$answer"
+}
+vm_kvm_boots() {
+    local work cache
+    cache=$(vm_cache_dir)
+    if [ ! -r /dev/kvm ] || [ ! -w /dev/kvm ] || [ ! -s "$cache/busybox-amd64" ]; then echo tcg; return; fi
+    work=$(mktemp -d "${TMPDIR:-/tmp}/ioport-kvm.XXXXXX") || return 1
+    mkdir "$work/root" "$work/root/bin" && cp "$cache/busybox-amd64" "$work/root/bin/busybox" &&
+        printf '#!/bin/busybox sh\n/bin/busybox echo booted under kvm\n/bin/busybox poweroff -f\n' >"$work/root/init" &&
+        chmod 755 "$work/root/init" "$work/root/bin/busybox" && vm_pack "$work/root" "$work/initrd.gz" || { rm -rf "$work"; return 1; }
+    timeout 20 qemu-system-x86_64 -nodefaults -no-user-config -display none -monitor none -no-reboot -accel kvm \
+        -m 128M -serial "file:$work/console" -kernel "$cache/vmlinuz-debian13-amd64" -initrd "$work/initrd.gz" \
+        -append "console=ttyS0 panic=-1 quiet rdinit=/init" </dev/null >/dev/null 2>&1
+    if grep -q "^booted under kvm" "$work/console" 2>/dev/null; then echo kvm; else echo tcg; fi
+    rm -rf "$work"
 }
 
 # fetch_vm_assets: leaves the files of VM_ASSETS in the cache.

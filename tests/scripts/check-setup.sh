@@ -130,6 +130,27 @@ wait
 got=$(cat "$scratch"/sources-[1-4]/ioport-byte-9.9.9/file 2>&1 | tr '\n' ' ')
 check "four package sources made at once from a changed tree each hold the change" '[ "$got" = "changed changed changed changed " ]'
 
+# KVM where a guest boots under it, software emulation elsewhere: a QEMU
+# stand-in whose guest boots, or one whose guest never says so (a /dev/kvm
+# that fails every guest, as on some machines); the answer kept; and
+# IOPORT_VM_ACCEL deciding instead.
+if [ -w /dev/kvm ]; then
+    mkdir -p "$scratch/qemu" && rm -rf "$scratch/cache" && mkdir -m 700 "$scratch/cache" && echo x >"$scratch/cache/busybox-amd64"
+    for boots in yes no; do
+        printf '#!/bin/sh\nfor a; do case $a in file:*) [ %s = no ] || echo "booted under kvm" >"${a#file:}" ;; esac; done\n' \
+            "$boots" >"$scratch/qemu/qemu-system-x86_64" && chmod 755 "$scratch/qemu/qemu-system-x86_64"
+        rm -f "$scratch"/cache/accel-*
+        got=$(PATH=$scratch/qemu:$PATH lib 'vm_accel; vm_accel' 2>&1 | tr '\n' ' ')
+        want=tcg && [ $boots = no ] || want=kvm
+        check "a guest that boots under KVM: $boots; the answer $want, twice, kept in the cache" \
+            '[ "$got" = "$want $want " ] && [ "$(cat "$scratch"/cache/accel-*)" = $want ]'
+    done
+else
+    skip "KVM's probe: no /dev/kvm here to open"
+fi
+got=$(IOPORT_VM_ACCEL=tcg lib 'vm_accel')
+check "IOPORT_VM_ACCEL decides instead" '[ "$got" = tcg ]'
+
 # boot-vm's usage names every option it takes.
 usage=$("$top/tests/vm/boot-vm" 2>&1)
 check "boot-vm without arguments ends with status 2" '[ $? = 2 ]'
