@@ -95,7 +95,7 @@ class ProbeAnswerTest : public testing::TestWithParam<ProbeAnswer> {};
 TEST_P(ProbeAnswerTest, OnlySuccessIsZero)
 {
     if (Emulated())
-        GTEST_SKIP() << "strace would see the emulator, which answers for ioperm itself";
+        GTEST_SKIP() << "strace would see the emulator, which answers for ioperm itself (the VMs test these)";
     Outcome outcome = RunToolAnswering("ioperm", GetParam().inject, {});
     EXPECT_EQ(outcome.status, GetParam().status);
     EXPECT_EQ(outcome.err, "");

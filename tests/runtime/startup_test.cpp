@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartTest, testing::ValuesIn(StartCases),
 TEST(Start, NoArgumentVectorAtAllIsAProbe)
 {
     if (Emulated())
-        GTEST_SKIP() << "the emulator needs an argument vector of its own";
+        GTEST_SKIP() << "the emulator needs an argument vector of its own (the VMs test this)";
     Invocation invocation;
     invocation.noArgumentVector = true;
     Outcome outcome = RunProgram(CommandFor(ExecutableFrom("IOPORT_EXECUTABLE")), invocation);

@@ -6,12 +6,19 @@
 # with the other topics of tests/vm/ (see CMakeLists.txt there).
 # Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/access.sh
 . /guest-lib.sh
-plan 38
+plan 44
 echo "kernel $(uname -r) $(uname -m), executable $(od -An -tx1 -j4 -N1 /bin/ioport | tr -d ' ' | sed 's/01/i386/;s/02/x86_64/')"
 
 # The probe.
 run ioport;         expect "probe as root is granted" 0
 run as_user ioport; expect "probe as user is refused" 1
+# Every refusal the kernel may give reads as 1, and only success as 0
+# (EPERM 1, ENOSYS 38, EINVAL 22, EIO 5; 0 granted), ioperm answered by a
+# seccomp filter; an exec with no argument vector at all is a probe too.
+for answer in 1:1 38:1 22:1 5:1 0:0; do
+    run ioperm_answers "${answer%:*}" ioport; expect "probe, ioperm answered ${answer%:*}: status ${answer#*:}" "${answer#*:}"
+done
+run no_argv /bin/ioport; expect "an exec with no argument vector is a probe" 0
 
 # Write, then read back, the parallel port's data register.
 for byte in 0 90 255; do
