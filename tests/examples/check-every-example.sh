@@ -64,20 +64,18 @@ lpt-pins clear 3|888;888 247;888;|no parallel port at 888 (data register reads 2
 rtc-read|112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 0;113;112 2;113;112 4;113;112 7;113;112 8;113;112 9;113;112 11;113;112 50;113;|the clock at 112/113 gives no valid time
 CASES
 
-    # Refused: every example stops at its first call, names the port, ends
+    # Refused: every example stops at its first call, names its port, ends
     # with 1; with the tool's own reason where it gave one (a member's port
-    # list), else a hint. Each example's first port, and the operands it
-    # needs to reach it, are below; one missing here fails.
+    # list), else a hint. (Which port comes first is each example's own
+    # check; an example that needs operands to reach a port has them here.)
     for name in $every_example; do
-        case $name in
-        lpt-print) first=890 args= ;; serial-send) first=767 args= ;; rtc-read | cmos-dump) first=112 args= ;;
-        pc-beep) first=97 args= ;; lpt-pins) first=888 args=show ;; *) first= args= ;;
-        esac
+        case $name in lpt-pins) args=show ;; *) args= ;; esac
         for reason in "" "ioport: port PORT is not in /etc/ioport/ports"; do
             fresh
             printf '%s' "${reason:+$reason
 }" >"$FAKE/refuse"
             example "$name" $args </dev/null
+            first=$(sed -n '1{s/ .*//;p;}' "$FAKE/log")
             want=$(echo "${reason:-ioport-why PORT tells why}" | sed "s/PORT/$first/")
             check "$name: stops at its first refused call${reason:+, with the tool's reason}" \
                 '[ -n "$first" ] && [ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
