@@ -6,7 +6,7 @@
 # device's registers, a rejected option or operand and a refusal nothing;
 # the speaker's tones from QEMU's recording of it.
 . /guest-lib.sh
-plan 41
+plan 43
 printf 'Hello, printer!\nSecond line.\n' >/tmp/text
 
 traced 888-890 "lpt-print FILE" /examples/lpt-print /tmp/text; expect "lpt-print prints a file as root" 0
@@ -49,10 +49,14 @@ CASES
 traced none "lpt-print with a missing file" /examples/lpt-print /tmp/text /tmp/none
 expect "lpt-print names a missing file" 1 "lpt-print: cannot read /tmp/none"
 
-for case in "lpt-print:890" "serial-send:767" "rtc-read:112" "cmos-dump:112"; do
-    name=${case%:*} port=${case#*:}
-    traced none "$name as user" as_user "/examples/$name" </tmp/text
-    expect "$name as user stops at port $port" 1 "$name: port $port: access refused (ioport-why $port tells why)"
+# Every example, as a user without access: it stops at its first port,
+# which it names, and writes nothing (which port comes first is the host's
+# check of each example).
+for name in $(ls /examples | grep -vx shared.sh); do
+    case $name in lpt-pins) args=show ;; *) args= ;; esac
+    traced none "$name as user" as_user "/examples/$name" $args </tmp/text
+    port=$(sed -n 's/^.*: port \([0-9]*\): access refused .*/\1/p' /tmp/err)
+    expect "$name as user stops at its first port, $port" 1 "$name: port $port: access refused (ioport-why $port tells why)"
 done
 run ioport 112 72 && run ioport 113; expect "the refused examples left CMOS cell 72 alone" 171
 # pc-beep: the host measures the tones QEMU recorded from the speaker. A
