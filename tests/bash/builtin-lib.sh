@@ -5,8 +5,12 @@
 # (EPERM, or ENOSYS where ioperm is not built in). With ASAN_RUNTIME,
 # BUILTIN is a build under AddressSanitizer and bash preloads its runtime.
 # Sourced with the script's arguments:
-# BUILTIN IOPERM_IGNORED PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
-builtin=$1 ignored=$2 portgrant=$3 with_signals=$4 sent_at_port=$5 asan=${6:-}
+# BUILTIN IOPERM_ANSWERS PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
+builtin=$1 portgrant=$3 with_signals=$4 sent_at_port=$5 asan=${6:-}
+# A wrapper under which every ioperm is granted without effect (a seccomp
+# filter's answer 0), as a kernel that accepts what the processor then
+# does not honour: each port instruction still faults.
+ignored="$2 0"
 . "$(dirname "$0")/../lib/tap.sh"
 err=$(mktemp) && trace=$(mktemp) || exit 1
 trap 'rm -f "$err" "$trace"' EXIT

@@ -5,7 +5,7 @@
 # the file-size limit too; a probe that cannot start its process; --help,
 # help and type as bash's own builtins answer them.
 # Run it alone: ctest --preset tests -R '^bash_builtin\.forms$' -V
-# Usage: check-forms.sh BUILTIN IOPERM_IGNORED PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
+# Usage: check-forms.sh BUILTIN IOPERM_ANSWERS PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
 . "$(dirname "$0")/builtin-lib.sh"
 tracer=
 while IFS='|' read -r args status message; do

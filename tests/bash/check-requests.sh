@@ -5,7 +5,7 @@
 # child asks: a give-back refused, calls in a row, a grant not honoured,
 # and another loadable changing the shell's access between calls.
 # Run it alone: ctest --preset tests -R '^bash_builtin\.requests$' -V
-# Usage: check-requests.sh BUILTIN IOPERM_IGNORED PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
+# Usage: check-requests.sh BUILTIN IOPERM_ANSWERS PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
 . "$(dirname "$0")/builtin-lib.sh"
 while IFS='|' read -r args answer expected status message; do
     eval "set -- $args"

@@ -5,7 +5,7 @@
 # port instruction or at random moments, and a storm of trapped signals
 # around the probe.
 # Run it alone: ctest --preset tests -R '^bash_builtin\.signals$' -V
-# Usage: check-signals.sh BUILTIN IOPERM_IGNORED PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
+# Usage: check-signals.sh BUILTIN IOPERM_ANSWERS PORTGRANT WITH_SIGNALS SENT_AT_PORT [ASAN_RUNTIME]
 . "$(dirname "$0")/builtin-lib.sh"
 # The shell's signal state (blocked, ignored, caught, pending) is the same
 # after every form as before it: a refusal, a read, a write, the probe and a
