@@ -7,7 +7,7 @@ examples=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/tap.sh"
 # check NAME CONDITION, each result named with the shell under test.
-check() { if eval "$2"; then ok "[$shell] $1"; else fail "[$shell] $1"; tap_compared "$2"; fi; }
+check() { tap_check "[$shell] $1" "$2" || :; }
 # The examples, as the install names them: what every example must do is
 # checked for each of these.
 every_example=$(sed -n 's/^set(IOPORT_EXAMPLES \(.*\))$/\1/p' "$here/../../cmake/install.cmake")

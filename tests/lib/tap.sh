@@ -13,7 +13,10 @@ plan() { tap_planned=yes; echo "1..$1"; }
 ok() { tap_count=$((tap_count + 1)); echo "ok - $*"; }
 fail() { tap_count=$((tap_count + 1)); tap_failed=$((tap_failed + 1)); echo "not ok - $*"; }
 skip() { tap_count=$((tap_count + 1)); echo "ok - # SKIP $*"; }
-check() { if eval "$2"; then ok "$1"; else fail "$1"; tap_compared "$2"; fi; }
+check() { tap_check "$@" || :; }
+# tap_check NAME CONDITION: check's own work, for a script's check of its
+# own; its status is the condition's.
+tap_check() { if eval "$2"; then ok "$1"; else fail "$1"; tap_compared "$2"; return 1; fi; }
 # tap_compared CONDITION: CONDITION and its variables' values, each line a
 # comment (20 lines of 300 characters at most of each value). A name
 # escaped as \$ is the shell's to expand later, not ours.

@@ -8,7 +8,7 @@
 # check NAME CONDITION (tap.sh's), with the program's state after a failure.
 # The seconds since boot after each, to see where a slow run spends them.
 check() {
-    if eval "$2"; then ok "$1"; else fail "$1"; tap_compared "$2"; program_state; fi
+    tap_check "$1" "$2" || program_state
     echo "# at $(cut -d' ' -f1 /proc/uptime) s"
 }
 program_state() {
