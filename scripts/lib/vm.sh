@@ -141,9 +141,7 @@ vm_kvm_boots() {
     mkdir "$work/root" "$work/root/bin" && cp "$cache/busybox-amd64" "$work/root/bin/busybox" &&
         printf '#!/bin/busybox sh\n/bin/busybox echo booted under kvm\n/bin/busybox poweroff -f\n' >"$work/root/init" &&
         chmod 755 "$work/root/init" "$work/root/bin/busybox" && vm_pack "$work/root" "$work/initrd.gz" || { rm -rf "$work"; return 1; }
-    timeout 20 qemu-system-x86_64 -nodefaults -no-user-config -display none -monitor none -no-reboot -accel kvm \
-        -m 128M -serial "file:$work/console" -kernel "$cache/vmlinuz-debian13-amd64" -initrd "$work/initrd.gz" \
-        -append "console=ttyS0 panic=-1 quiet rdinit=/init" </dev/null >/dev/null 2>&1
+    vm_qemu 20 debian13-amd64 "$work/initrd.gz" rdinit=/init "$work/console" -accel kvm -m 128M >/dev/null 2>&1
     if grep -q "^booted under kvm" "$work/console" 2>/dev/null; then echo kvm; else echo tcg; fi
     rm -rf "$work"
 }
