@@ -100,8 +100,8 @@ check "the guest ran to its end, every one of its $planned planned cases ok" \
 # the printer's data register, each one write; none of the /dev/port
 # recipe's under lockdown; the member's line printed by lpt-print; nothing
 # on the printer in the other themes.
-writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0xa5"' "$scratch/trace" | wc -l)
 if [ "$theme" = builtin ]; then
+    writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0xa5"' "$scratch/trace" | wc -l)
     check "QEMU saw five writes of 165 to port 888, one per builtin call ($writes)" '[ "$writes" = 5 ]'
 fi
 if [ "$theme" = lockdown ]; then
