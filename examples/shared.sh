@@ -104,18 +104,14 @@ lock() {
         owned_alone "$lock_directory" 0 ||
             fail "$lock_directory is not root's alone (another user may have made it, or it is a link): no lock there can be trusted; ask the administrator to remove it and reinstall"
         if [ ! -e "$lockfile" ] && [ ! -L "$lockfile" ] && [ "$(id -u)" = 0 ]; then
-            # shellcheck disable=SC2046 # ls's fields, split on purpose
-            set -- "$1" $(ls -ld "$lock_directory")
-            { : >>"$lockfile" && chgrp "$5" "$lockfile" && chmod 0640 "$lockfile"; } 2>/dev/null ||
+            { : >>"$lockfile" && chgrp "$(group_of "$lock_directory")" "$lockfile" && chmod 0640 "$lockfile"; } 2>/dev/null ||
                 fail "cannot make the lock $lockfile"
         fi
         if [ -e "$lockfile" ] || [ -L "$lockfile" ]; then
             [ -n "$(find "$lockfile" -prune -type f -user 0 2>/dev/null)" ] ||
                 fail "the lock $lockfile is not a file of root's: no job opens it; ask the administrator to remove it"
             if ! { command exec 9<"$lockfile"; } 2>/dev/null; then
-                # shellcheck disable=SC2046 # ls's fields, split on purpose
-                set -- "$1" $(ls -ld "$lockfile")
-                fail "cannot open the lock $lockfile: it belongs to the group $5; only root and its members may run $name"
+                fail "cannot open the lock $lockfile: it belongs to the group $(group_of "$lockfile"); only root and its members may run $name"
             fi
         else
             own_lock "$1" "no lock for port $1 in $lock_directory (a job of root's makes one)" || return 0
@@ -132,6 +128,9 @@ lock() {
         nap 0.1
     done
 }
+# group_of PATH: the group PATH belongs to, by name.
+# shellcheck disable=SC2046 # ls's fields, split on purpose
+group_of() { set -- $(ls -ld "$1"); echo "$4"; }
 # owned_alone PATH UID: whether PATH is a directory (not a link) of UID's
 # that neither its group nor others may write.
 owned_alone() { [ -n "$(find "$1" -prune -type d -user "$2" ! -perm -020 ! -perm -002 2>/dev/null)" ]; }
