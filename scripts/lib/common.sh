@@ -5,11 +5,13 @@
 
 # What building the tool and its packages needs; what configuring the test
 # suites and the host's own suites add; and what only the tests of one label
-# need (man, docs), installed by scripts/test where one of them is selected.
+# need (man, docs, lint; clang for fuzz and compilers), installed by
+# scripts/test where one of them is selected.
 BUILD_PACKAGES="cmake make g++ g++-multilib binutils bash-builtins dpkg-dev"
-TEST_PACKAGES="libgtest-dev qemu-user-static strace libcap2-bin mandoc clang git busybox dash shellcheck"
-MAN_PACKAGES="man-db groff"
+TEST_PACKAGES="libgtest-dev qemu-user-static strace libcap2-bin git busybox dash"
+MAN_PACKAGES="mandoc man-db groff"
 DOCS_PACKAGES="systemd ansible-core"
+LINT_PACKAGES="shellcheck"
 
 # step TEXT COMMAND...: runs the command with its output in a log file, and
 # stops the script if it fails. The command runs in a subshell with -e on,
@@ -69,12 +71,13 @@ ensure_packages() {
         echo "another apt or dpkg holds the package system's lock: waiting for it, up to ten minutes" >&2
     fi
     step "installing ${missing[*]}" apt_install "${missing[@]}"
+    INSTALLED="${INSTALLED-} ${missing[*]}"
 }
 
-# ensure_test_packages: what scripts/test needs, with the sanitizer runtime
-# that matches the clang++ the build will find.
-ensure_test_packages() {
-    ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
+# ensure_clang: clang, with the sanitizer runtime that matches the clang++
+# the build will find.
+ensure_clang() {
+    ensure_packages clang
     local major
     major=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p;q')
     ensure_packages "libclang-rt-$major-dev"

@@ -151,6 +151,27 @@ fi
 got=$(IOPORT_VM_ACCEL=tcg lib 'vm_accel')
 check "IOPORT_VM_ACCEL decides instead" '[ "$got" = tcg ]'
 
+# A machine without mandoc, shellcheck or clang (hidden in a mount namespace
+# of the check's own) still configures the suites, and the tests that need
+# them fail naming the package to install, which scripts/test installs for
+# their labels.
+if [ "$(id -u)" = 0 ]; then
+    unshare -m sh -c 'for tool in mandoc shellcheck clang++ clang++-14; do
+            path=$(command -v $tool) && mount --bind /dev/null "$path"; done
+        cmake -S "$1" -B "$2/tree" -DIOPORT_HOST_TESTS=ON -DIOPORT_I386_DIR="$1/build/i386"' \
+        - "$top" "$scratch" >"$scratch/out" 2>&1
+    check "a tree configures without mandoc, shellcheck and clang" '[ $? = 0 ] || { cat "$scratch/out"; false; }'
+    for case in "man_page_lint:mandoc:man" "examples.shellcheck:shellcheck:lint" \
+        "fuzz.decimal:clang:fuzz" "fuzz.port_list:clang:fuzz"; do
+        test=${case%%:*} package=${case#*:} label=${package#*:} package=${package%:*}
+        said=$(cd "$scratch/tree" && ctest -R "^$test\$" -L "$label" --output-on-failure 2>&1)
+        check "and $test (label $label) fails: install Debian's $package" \
+            'echo "$said" | grep -q "^[^ ]* was not found when this tree was configured: install Debian.s $package "'
+    done
+else
+    skip "a tree without mandoc, shellcheck and clang: hiding them needs root"
+fi
+
 # boot-vm's usage names every option it takes.
 usage=$("$top/tests/vm/boot-vm" 2>&1)
 check "boot-vm without arguments ends with status 2" '[ $? = 2 ]'
