@@ -248,7 +248,7 @@ TEST(OutsideSignal, TerminateKeepsItsDefault)
 TEST(ShortWrite, TheRestOfTheReportFollowsOnce)
 {
     if (Emulated())
-        GTEST_SKIP() << "strace would see the emulator's writes, not the program's";
+        GTEST_SKIP() << "strace would see the emulator's writes, not the program's (the VMs run this case)";
     Outcome whole = RunTool({"888"});
     ASSERT_GT(whole.err.size(), 10u);
     Outcome cut = RunToolAnswering("write", "retval=10:when=1", {"888"});

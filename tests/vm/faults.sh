@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: ISC
 # Real faults under this kernel's signal frames, raised by the fault
 # fixture on the tool's runtime: each fault's run-time error, call chains
-# of every depth and corrupt ones, a closed standard error, and fault
-# signals sent from outside.
+# of every depth and corrupt ones, a closed standard error, fault signals
+# sent from outside, and a report written in parts.
 # Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/faults.sh
 . /guest-lib.sh
-plan 47
+plan 48
 # Real faults under this kernel's signal frames. The emulated x87 flags
 # precision with every overflow and underflow and never flags a denormal
 # operand, so those three are raised by setting the status word's flags.
@@ -34,6 +34,12 @@ fault_fixture ud2 >/tmp/out 2>&-; status=$?; : >/tmp/err
 expect "closed standard error gives the status all the same" 216
 as_user ioport 888 >/tmp/out 2>&-; status=$?; : >/tmp/err
 expect "closed standard error, refused read as user" 216
+# A write to standard error that takes only part of the report (the tracer
+# answers the first one 10 without making it): the rest follows, once.
+run as_user ioport 888 && cp /tmp/err /tmp/whole
+run as_user short_write 10 ioport 888
+check "a short write of the report, as user: the rest of it follows, once (status $status)" \
+    '[ "$status" = 216 ] && [ "$(wc -c </tmp/whole)" -gt 10 ] && tail -c +11 /tmp/whole | cmp -s - /tmp/err'
 for signal in BUS:214 FPE:200; do
     signal_when_ready "${signal%:*}" fault_fixture wait
     expect_report "SIG${signal%:*} from outside gives ${signal#*:}" "${signal#*:}"
