@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: ISC
 # Helpers for the guest scripts (busybox sh, as root, inside the VM).
 
-# digits_of EXECUTABLE: hexadecimal digits in its addresses, from its ELF
-# class (byte 4: 1 for 32-bit, 2 for 64-bit).
-digits_of() { echo $(($(od -An -tu1 -j4 -N1 "$1") * 8)); }
-digits=$(digits_of /bin/ioport)
 . /tap.sh
+. /expect.sh
+digits=$(digits_of /bin/ioport)
+# plan N (tap.sh): announces how many results this script will give; the
+# host fails the run unless exactly that many arrive, all of them ok.
 
 # As an unprivileged user (uid 1000: no capability at all).
 grep -q '^user:' /etc/passwd 2>/dev/null || {
@@ -19,53 +19,6 @@ grep -q '^user:' /etc/passwd 2>/dev/null || {
 as_user() { su -s /bin/sh user -c 'exec "$0" "$@"' "$@"; }
 # As another unprivileged user, who is never given access.
 as_other() { su -s /bin/sh other -c 'exec "$0" "$@"' "$@"; }
-
-# The texts of the tool's bad-argument lines.
-InvalidPort="ioport: invalid port number (expected 0 to 1023)"
-LargePort="ioport: port number too large (expected 0 to 1023)"
-InvalidByte="ioport: invalid byte value (expected 0 to 255)"
-LargeByte="ioport: byte value too large (expected 0 to 255)"
-
-# run COMMAND...: runs it, leaving its status in $status and its output in
-# /tmp/out and /tmp/err.
-run() {
-    "$@" >/tmp/out 2>/tmp/err
-    status=$?
-}
-
-# plan N (tap.sh): announces how many results this script will give; the
-# host fails the run unless exactly that many arrive, all of them ok.
-
-# expect NAME STATUS [STDERR]: the last run ended with STATUS, wrote nothing
-# to standard output, and exactly STDERR (default: nothing) to standard error.
-expect() {
-    name=$1 want=$2 want_err=${3-}
-    got_err=$(cat /tmp/err)
-    if [ "$status" = "$want" ] && [ ! -s /tmp/out ] && [ "$got_err" = "$want_err" ]; then
-        ok "$name"
-    else
-        fail "$name: status $status (want $want), stdout $(wc -c </tmp/out) bytes, stderr: $got_err"
-    fi
-}
-
-# expect_report NAME NUMBER [CALLS]: the last run ended with run-time error
-# NUMBER and a well-formed report (with CALLS call lines, when given), and
-# wrote nothing to standard output.
-expect_report() {
-    name=$1 number=$2 calls=${3-}
-    first=$(sed -n 1p /tmp/err)
-    address=${first##*\$}
-    lines=$(wc -l </tmp/err)
-    bad=$(sed '1d;$d' /tmp/err | grep -cvE "^  \\\$[0-9A-F]{$digits}\$")
-    if [ "$status" = "$number" ] && [ ! -s /tmp/out ] &&
-        echo "$first" | grep -qE "^Runtime error $number at \\\$[0-9A-F]{$digits}\$" &&
-        [ "$(sed -n 2p /tmp/err)" = "  \$$address" ] && [ "$(tail -n 1 /tmp/err)" = "" ] &&
-        [ "$lines" -ge 3 ] && [ "$bad" = 0 ] && { [ -z "$calls" ] || [ "$lines" = $((calls + 3)) ]; }; then
-        ok "$name"
-    else
-        fail "$name: status $status (want $number${calls:+, $calls call lines}), report: $(cat /tmp/err)"
-    fi
-}
 
 # signal_when_ready SIGNAL COMMAND...: runs the command (which writes "ready"
 # once it waits), sends it the signal, and leaves its status and output as
