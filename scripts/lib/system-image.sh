@@ -4,10 +4,11 @@
 # with i386 as a foreign architecture. autopkgtest is on it, to run the
 # package's tests on the machine itself; piuparts too: the package's install
 # and purge are judged there, in a chroot made from PIUPARTS_BASE (below),
-# never on this host; and auditd, for the audit recipe.
+# never on this host; auditd, for the audit recipe; and cmake, to install
+# from source as the README does.
 . "$(dirname "${BASH_SOURCE[0]}")/archive.sh"
 
-DEBIAN_SYSTEM=debian$VM_RELEASE-system-5.cpio.gz
+DEBIAN_SYSTEM=debian$VM_RELEASE-system-6.cpio.gz
 PIUPARTS_BASE=piuparts-base-1.tar.gz
 
 fetch_debian_system() { vm_once vm_system_ready "making a Debian $VM_RELEASE system" vm_make_system; }
@@ -17,11 +18,11 @@ vm_make_system() {
     local cache=$1 work=$2 mirror
     mirror=$(vm_debian_mirror) || return 1
     mmdebstrap --variant=minbase \
-        --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts,autopkgtest,dpkg-dev,apt-utils,auditd \
+        --include=systemd-sysv,libcap2-bin,debconf,passwd,adduser,util-linux,piuparts,autopkgtest,dpkg-dev,apt-utils,auditd,cmake \
         --architectures=amd64,i386 "$VM_SUITE" "$work/system" \
         "deb [signed-by=$DEBIAN_KEYRING] $mirror $VM_SUITE main" &&
         vm_holds "$work/system" usr/lib/systemd/systemd usr/bin/dpkg usr/sbin/addgroup usr/sbin/setcap \
-            usr/bin/autopkgtest usr/sbin/piuparts usr/sbin/auditctl || return 1
+            usr/bin/autopkgtest usr/sbin/piuparts usr/sbin/auditctl usr/bin/cmake || return 1
     # piuparts's chroot: the package's dependencies already in, and apt's
     # only source an empty directory of the chroot's own, as the VM is offline.
     mmdebstrap --variant=minbase --include=adduser,libcap2-bin --architectures=amd64 \

@@ -8,7 +8,8 @@
 # side by side and a failure names its theme), and checks its results and,
 # afterwards, what reached the printer and QEMU's record of the port
 # writes. A theme's line "# kernel command line: TEXT" adds TEXT to the
-# kernel's. With a GUEST-SCRIPT (scripts/bench's, a path) in THEME's
+# kernel's; its line "# built from source with: OPTIONS" has trees of both
+# widths configured with them, to install from, and needs no package. With a GUEST-SCRIPT (scripts/bench's, a path) in THEME's
 # place, runs that instead and prints what it printed.
 # Usage: boot-system.sh BUILD-DIR PACKAGE-DIR THEME|GUEST-SCRIPT
 # (PACKAGE-DIR holds what scripts/package made: the source package, the
@@ -17,16 +18,18 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
 build=$(cd "$1" && pwd)
-if [ ! -d "$2" ]; then
-    echo "# skipped: no packages (package.build skipped or failed)"
-    exit 77
-fi
-packages=$(cd "$2" && pwd)
 theme=$3 guest=$here/$3.sh
 case $theme in */*) guest=$theme theme= ;; esac
 [ -f "$guest" ] || guest=$here/${theme%-*}.sh
 [ -f "$guest" ] || { echo "no such theme: $theme" >&2; exit 2; }
 append=$(sed -n 's/^# kernel command line: //p' "$guest")
+# A theme that installs from source says how the trees are configured.
+configure=$(sed -n 's/^# built from source with: //p' "$guest")
+if [ -z "$configure" ] && [ ! -d "$2" ]; then
+    echo "# skipped: no packages (package.build skipped or failed)"
+    exit 77
+fi
+packages=$(cd "$2" 2>/dev/null && pwd) || packages=/nonexistent
 . "$top/scripts/lib/common.sh"
 . "$top/scripts/lib/vm.sh"
 . "$top/scripts/lib/system-image.sh"
@@ -49,6 +52,7 @@ for file in "$packages"/ioport-byte*_amd64.deb "$packages"/ioport-byte_*.dsc "$p
     [ ! -e "$file" ] || cp "$file" "$extra/test/" # scripts/bench's guest needs the amd64 packages alone
 done
 for deb in "$packages"/ioport-byte_*_amd64.deb "$packages"/ioport-byte-builtin_*_amd64.deb; do
+    [ -e "$deb" ] || continue
     name=$(dpkg-deb -f "$deb" Package)
     rm -rf "$scratch/newer" && dpkg-deb -R "$deb" "$scratch/newer" &&
         sed -i 's/^Version: .*/Version: 99.0.0/' "$scratch/newer/DEBIAN/control" &&
@@ -62,7 +66,21 @@ cp -r "$top/debian" "$extra/test/" && cp "$top/docs/recipes.md" "$top/tests/lib/
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh" && cp "$here/guest-lib.sh" "$extra/test/" && echo "$theme" >"$extra/test/theme"
 for program in $(cat "$build/tests/guest-programs"); do cp "$build/tests/$program" "$extra/test/"; done
-cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$extra/test/"
+cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$top/tests/lib/expect.sh" "$extra/test/"
+# Trees of both widths configured from this source as the README does, at
+# the same paths in the guest, where `cmake --install` finds the files they
+# name; /test/source-trees lists them, the x86_64 one first.
+if [ -n "$configure" ]; then
+    for width in x86_64 i386; do
+        tree=$build/tests/source-install/$width
+        # shellcheck disable=SC2086 # the theme's options, one word each
+        (cd "$top" && cmake --preset $width -B "$tree" $configure && cmake --build "$tree" --parallel "$(nproc)") \
+            >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; exit 1; }
+        (cd / && tar -c --exclude=CMakeFiles "${tree#/}") | tar -x -C "$extra"
+        echo "$tree" >>"$extra/test/source-trees"
+    done
+    (cd / && tar -c "${top#/}"/{LICENSE,cmake/install-access.cmake,etc/ioport/ports,examples}) | tar -x -C "$extra"
+fi
 # The test runs once the system is up, writes to the second serial port and
 # powers off. No udev in a minimal system: the consoles' gettys would wait
 # 90 seconds for their devices, so they are masked.

@@ -11,9 +11,11 @@ check() {
     tap_check "$1" "$2" || program_state
     echo "# at $(cut -d' ' -f1 /proc/uptime) s"
 }
+# The program the themes check: the packages' (a theme may name another).
+program=/usr/bin/ioport
 program_state() {
-    echo "# $(stat -c '%U:%G %a' /usr/bin/ioport 2>&1) caps '$(getcap /usr/bin/ioport 2>&1)'" \
-        "override '$(dpkg-statoverride --list /usr/bin/ioport)' group '$(getent group ioport)'"
+    echo "# $(stat -c '%U:%G %a' "$program" 2>&1) caps '$(getcap "$program" 2>&1)'" \
+        "override '$(dpkg-statoverride --list "$program")' group '$(getent group ioport)'"
     [ ! -s /tmp/err ] || sed 's/^/# err: /' /tmp/err
 }
 # as USER COMMAND: a login shell of USER, as a person gets one.
@@ -63,7 +65,7 @@ install_packages() {
 }
 # end_theme: the last logs after a failure, and the results.
 end_theme() {
-    [ "$tap_failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log; }
+    [ "$tap_failed" = 0 ] || { echo "# the last apt and reconfigure logs:"; sed 's/^/# /' /tmp/apt.log /tmp/reconfigure.log 2>/dev/null; }
     echo "# $((tap_count - tap_failed)) passed, $tap_failed failed"
     finish
 }
