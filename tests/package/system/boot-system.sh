@@ -9,8 +9,9 @@
 # afterwards, what reached the printer and QEMU's record of the port
 # writes. A theme's line "# kernel command line: TEXT" adds TEXT to the
 # kernel's; its line "# built from source with: OPTIONS" has trees of both
-# widths configured with them, to install from, and needs no package. With a GUEST-SCRIPT (scripts/bench's, a path) in THEME's
-# place, runs that instead and prints what it printed.
+# widths configured with them, to install from, and needs no package.
+# With a GUEST-SCRIPT (scripts/bench's, a path) in THEME's place, runs that
+# instead and prints what it printed.
 # Usage: boot-system.sh BUILD-DIR PACKAGE-DIR THEME|GUEST-SCRIPT
 # (PACKAGE-DIR holds what scripts/package made: the source package, the
 # amd64 packages and the i386 ones are used.)

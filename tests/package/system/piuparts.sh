@@ -27,7 +27,10 @@ state="\$(stat -c '%U:%G %a' /usr/bin/ioport) \$(getcap /usr/bin/ioport | sed 's
 [ "\$state" = "$expected" ] || { echo "ioport is \$state, not $expected"; exit 1; }
 EOF
 chmod +x "$scripts"/*
-piuparts --basetgz /test/piuparts-base.tar.gz --keep-sources-list --no-eatmydata -d "$suite" \
+# The system's root (a tmpfs of half the memory) is mostly taken by the
+# system itself: piuparts unpacks its chroot in a tmpfs of its own.
+mkdir /srv/piuparts && mount -t tmpfs tmpfs /srv/piuparts
+piuparts --tmpdir /srv/piuparts --basetgz /test/piuparts-base.tar.gz --keep-sources-list --no-eatmydata -d "$suite" \
     --scriptsdir "$scripts" -l "/tmp/piuparts-$answer.log" "$deb" "$builtin_deb" >/dev/null 2>&1
 status=$?
 [ $status = 0 ] || tail -25 "/tmp/piuparts-$answer.log" | sed 's/^/# /'
