@@ -37,6 +37,9 @@ expect_refused() {
         fail "$1: status $status, stderr: $(cat /tmp/err)"
     fi
 }
+# The trees to install from, and the source files they name, where the host
+# built them.
+cp -a /test/host/. /
 first=yes
 for tree in $(cat /test/source-trees); do
     check "cmake --install ${tree##*/}: root:ioport 0750 with cap_sys_rawio=ep" \
