@@ -24,9 +24,9 @@ answer() {
     echo "ioport-byte ioport-byte/group-access boolean $1" | debconf-set-selections &&
         DEBIAN_FRONTEND=noninteractive dpkg-reconfigure ioport-byte
 }
-mode() { stat -c '%U:%G %a' /usr/bin/ioport; }
-caps() { getcap /usr/bin/ioport | sed 's/^[^ ]* //'; }
-override() { dpkg-statoverride --list /usr/bin/ioport; }
+mode() { stat -c '%U:%G %a' "$program"; }
+caps() { getcap "$program" | sed 's/^[^ ]* //'; }
+override() { dpkg-statoverride --list "$program"; }
 port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr -d ' '; }
 locks() { stat -c "%U:%G %a" /run/lock/ioport; }
 # What is under /etc, but the group files: the maintainer scripts may add

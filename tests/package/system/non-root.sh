@@ -13,7 +13,7 @@
 # Run it alone: ctest --preset tests -R 'package.debian12-system.non-root$'
 . /test/guest-lib.sh
 . /test/expect.sh
-plan 93
+plan 94
 useradd --create-home member && useradd --create-home other
 groupadd --system ioport
 usermod -a -G ioport member
@@ -22,7 +22,7 @@ as_user() { runuser -u member -- "$@"; }
 as_other() { runuser -u other -- "$@"; }
 as_user_nnp() { setpriv --nnp runuser -u member -- "$@"; }
 as_service() { /test/with_capability "$(id -u member)" "$(getent group ioport | cut -d: -f3)" "$@"; }
-program=/usr/local/bin/ioport tool=/usr/local/bin/ioport plain=/usr/local/bin/ioport-plain
+program=/usr/local/bin/ioport plain=/usr/local/bin/ioport-plain
 list=/usr/local/etc/ioport/ports
 # default_list: the default port list in place, a new file (root's, 0644).
 default_list() { rm -f "$list" && cp /usr/local/share/ioport-byte/ports "$list"; }
@@ -40,33 +40,29 @@ expect_refused() {
 # The trees to install from, and the source files they name, where the host
 # built them.
 cp -a /test/host/. /
-first=yes
 for tree in $(cat /test/source-trees); do
     check "cmake --install ${tree##*/}: root:ioport 0750 with cap_sys_rawio=ep" \
-        'cmake --install "$tree" >/tmp/err 2>&1 && [ "$(stat -c "%U:%G %a" $tool)" = "root:ioport 750" ] &&
-         [ "$(getcap $tool)" = "$tool cap_sys_rawio=ep" ]'
-    if [ $first = yes ]; then
-        check "and the default port list in place, root's, 0644" \
-            '[ "$(stat -c "%U:%G %a" $list)" = "root:root 644" ] && cmp -s $list /usr/local/share/ioport-byte/ports'
-        first=no
-    fi
-    digits=$(digits_of "$tool")
-    cp "$tool" "$plain" # a copy has no capability
+        'cmake --install "$tree" >/tmp/err 2>&1 && [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = cap_sys_rawio=ep ]'
+    # The first install puts the default in place; the second keeps it.
+    check "and the default port list in place, root's, 0644" \
+        '[ "$(stat -c "%U:%G %a" $list)" = "root:root 644" ] && cmp -s $list /usr/local/share/ioport-byte/ports'
+    digits=$(digits_of "$program")
+    cp "$program" "$plain" # a copy has no capability
     chgrp ioport "$plain"
     chmod 0750 "$plain"
     who="${tree##*/}, installed for group ioport"
-    run "$tool" 112 72 && run "$tool" 113 19; expect "$who: root writes CMOS cell 72" 0
-    run as_user "$tool";        expect "$who: a member's probe is granted" 0
-    run as_user "$tool" 888 77; expect "$who: a member writes port 888" 0
-    run as_user "$tool" 888;    expect "$who: and reads it back" 77
-    run as_user "$tool" 890;    expect "$who: and reads port 890" "$("$tool" 890; echo $?)"
-    run as_user "$tool" 112 0;  expect_refused "$who: the default list leaves CMOS out" \
+    run "$program" 112 72 && run "$program" 113 19; expect "$who: root writes CMOS cell 72" 0
+    run as_user "$program";        expect "$who: a member's probe is granted" 0
+    run as_user "$program" 888 77; expect "$who: a member writes port 888" 0
+    run as_user "$program" 888;    expect "$who: and reads it back" 77
+    run as_user "$program" 890;    expect "$who: and reads port 890" "$("$program" 890; echo $?)"
+    run as_user "$program" 112 0;  expect_refused "$who: the default list leaves CMOS out" \
                                     "ioport: port 112 is not in $list"
-    run as_user "$tool" 891;    expect_refused "$who: and port 891" "ioport: port 891 is not in $list"
-    run as_user "$tool" 888 256; expect "$who: a member's bad argument is named" 2 "$LargeByte"
-    run as_user "$tool" 112 256; expect "$who: before the list is read" 2 "$LargeByte"
+    run as_user "$program" 891;    expect_refused "$who: and port 891" "ioport: port 891 is not in $list"
+    run as_user "$program" 888 256; expect "$who: a member's bad argument is named" 2 "$LargeByte"
+    run as_user "$program" 112 256; expect "$who: before the list is read" 2 "$LargeByte"
     echo "112-113 # CMOS" >>"$list"
-    run as_user "$tool" 112 72 && run as_user "$tool" 113; expect "$who: with 112-113 listed, a member reads CMOS cell 72" 19
+    run as_user "$program" 112 72 && run as_user "$program" 113; expect "$who: with 112-113 listed, a member reads CMOS cell 72" 19
     run as_user env PATH=/usr/local/bin:/usr/bin:/bin /usr/local/share/doc/ioport-byte/examples/cmos-dump
     [ "$status" = 0 ] && [ "$(grep -c . /tmp/out)" -ge 8 ] && [ ! -s /tmp/err ] &&
         ok "$who: and cmos-dump runs as the member" ||
@@ -82,10 +78,10 @@ for tree in $(cat /test/source-trees); do
         why=${rest#*|}
         case $why in [0-9]*) line="ioport: $list:$why; no port is granted" ;;
         *) line="ioport: $list: $why; no port is granted" ;; esac
-        run as_user "$tool" 888 5; expect_refused "$who: a list $name grants a member nothing" "$line"
-        run as_user "$tool";       expect "$who: and the probe says so" 1 "$line"
-        run "$tool" 112 72 && run "$tool" 113; expect "$who: root is not bound by it" 19
-        run as_service "$tool" 112 72
+        run as_user "$program" 888 5; expect_refused "$who: a list $name grants a member nothing" "$line"
+        run as_user "$program";       expect "$who: and the probe says so" 1 "$line"
+        run "$program" 112 72 && run "$program" 113; expect "$who: root is not bound by it" 19
+        run as_service "$program" 112 72
         expect_refused "$who: and a member whose parent gave it CAP_SYS_RAWIO is, through the file's capability" "$line"
         run as_service "$plain" 888 6 && run as_service "$plain" 888
         expect "$who: but not through a copy without the file capability" 6
@@ -102,8 +98,8 @@ for tree in $(cat /test/source-trees); do
         default_list
         eval "${rest%%|*}"
         line="ioport: $list: ${rest#*|}; no port is granted"
-        run as_user "$tool" 112 0; expect_refused "$who: $name grants a member nothing" "$line"
-        run "$tool" 112 72 && run "$tool" 113; expect "$who: root is not bound by it" 19
+        run as_user "$program" 112 0; expect_refused "$who: $name grants a member nothing" "$line"
+        run "$program" 112 72 && run "$program" 113; expect "$who: root is not bound by it" 19
         rm -f "$list"
         chown root:root /usr/local/etc "${list%/*}" && chmod 0755 /usr/local/etc "${list%/*}"
     done
@@ -112,19 +108,19 @@ for tree in $(cat /test/source-trees); do
     # A member who is root in a user namespace of its own is not bound by
     # the list, as its exec raised nothing there; the kernel grants ports
     # only to a capability held in the initial namespace, so it refuses.
-    run "$tool" 888 6
-    run as_user unshare -Ur "$tool" 888 9; expect_report "$who: a member as root of its own user namespace is refused" 216
-    run "$tool" 888; expect "$who: and port 888 was not touched" 6
-    run as_other "$tool" 888 5
+    run "$program" 888 6
+    run as_user unshare -Ur "$program" 888 9; expect_report "$who: a member as root of its own user namespace is refused" 216
+    run "$program" 888; expect "$who: and port 888 was not touched" 6
+    run as_other "$program" 888 5
     [ "$status" -ne 0 ] && grep -q 'Permission denied' /tmp/err &&
         ok "$who: anyone else cannot run it (status $status, $(cat /tmp/err))" ||
         fail "$who: another user ran it: status $status, $(cat /tmp/err)"
     # A parent that set no_new_privs (a sandbox) stops file capabilities.
-    run as_user_nnp "$tool";        expect "$who: under no_new_privs the probe is refused" 1
-    run as_user_nnp "$tool" 888 5;  expect_report "$who: and a write too" 216
+    run as_user_nnp "$program";        expect "$who: under no_new_privs the probe is refused" 1
+    run as_user_nnp "$program" 888 5;  expect_report "$who: and a write too" 216
     run as_user "$plain" 888 5; expect_report "$who: a member without the capability is refused" 216
     run as_user "$plain";       expect "$who: and the probe says so" 1
-    run "$tool" 888; expect "$who: no refused write reached port 888" 6
+    run "$program" 888; expect "$who: no refused write reached port 888" 6
     rm -f "$plain"
 done
 end_theme
