@@ -36,7 +36,7 @@ as_user ioport 888 >/tmp/out 2>&-; status=$?; : >/tmp/err
 expect "closed standard error, refused read as user" 216
 # A write to standard error that takes only part of the report (the tracer
 # answers the first one 10 without making it): the rest follows, once.
-run as_user ioport 888 && cp /tmp/err /tmp/whole
+run as_user ioport 888; cp /tmp/err /tmp/whole
 run as_user short_write 10 ioport 888
 check "a short write of the report, as user: the rest of it follows, once (status $status)" \
     '[ "$status" = 216 ] && [ "$(wc -c </tmp/whole)" -gt 10 ] && tail -c +11 /tmp/whole | cmp -s - /tmp/err'

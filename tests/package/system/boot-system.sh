@@ -30,7 +30,7 @@ if [ -z "$configure" ] && [ ! -d "$2" ]; then
     echo "# skipped: no packages (package.build skipped or failed)"
     exit 77
 fi
-packages=$(cd "$2" 2>/dev/null && pwd) || packages=/nonexistent
+packages=$2
 . "$top/scripts/lib/common.sh"
 . "$top/scripts/lib/vm.sh"
 . "$top/scripts/lib/system-image.sh"
