@@ -62,7 +62,7 @@ names=$(bash -c ". '$top/scripts/lib/vm.sh' && echo \"\$VM_KERNEL_LIST\"" | awk 
 check "the kernels of $suite are named debian$number-..." \
     '[ -n "$names" ] && ! echo "$names" | grep -qv "^debian$number-"'
 check "and the Debian system's tests are package.debian$number-system.THEME" \
-    'grep -q "^  add_test(NAME package.debian$number-system.\${theme}$" "$top/tests/package/CMakeLists.txt"'
+    'grep -q "^  set(name package.debian$number-system.\${theme})$" "$top/tests/package/CMakeLists.txt"'
 
 # Every other lock directory that a script, a test or a document names is this
 # one. debian/postinst and postrm are left out: theirs is the line 1.3.0
