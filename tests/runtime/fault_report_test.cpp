@@ -223,6 +223,11 @@ TEST(OutsideSignal, BusErrorIsReported)
 
 TEST(OutsideSignal, FloatingPointSignalWithNothingPendingIs200)
 {
+    // QEMU's user mode dies of SIGSEGV now and then when a SIGFPE comes
+    // from outside, even one that lands in the guest's pause (about one in
+    // ten under load): not the program's doing. faults.sh sends it in every VM.
+    if (Emulated())
+        GTEST_SKIP() << "the emulator itself now and then dies of a SIGFPE sent to it (the VMs run this case)";
     Outcome outcome = RunFixture({"wait"}, ErrorStream::File, SIGFPE);
     ExpectReport(outcome, 200);
 }
