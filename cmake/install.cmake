@@ -24,33 +24,37 @@ install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PAC
 # makes the examples' lock directory root:GROUP 0755 with their locks
 # root:GROUP 0640, now and, where systemd-tmpfiles reads the prefix's
 # lib/tmpfiles.d, at each boot. The directory is a fact, not a setting: the
-# examples name it too.
+# examples name it too. What root does there, and what it refuses, is the
+# packages' own policy, packaging/access.sh.
 # The old file is disarmed and removed first. Removed, so that a capability
 # never outlives the mode that guarded it: an unchanged file would be kept as
-# it is, capability and all, and given mode 0755. Disarmed (no execute bit
-# but the owner's, and no capability: a chown clears it, where setcap may be
-# missing), because whoever holds a descriptor on it keeps the file after
-# its name is gone, and could still run it through /proc/self/fd. The
-# packages set up access their own way (their builds leave the group empty).
-set(IOPORT_LOCK_DIR /run/lock/ioport)
+# it is, capability and all, and given mode 0755. The packages set up access
+# their own way (their builds leave the group empty).
+set(IOPORT_LOCK_DIR /run/ioport)
 # The locks of the examples' own devices (the first port of each), made
 # with the directory so that a member's job finds them.
 set(IOPORT_LOCK_PORTS 66 112 760 888)
 set(IOPORT_ACCESS_GROUP "" CACHE STRING
     "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
+set(IOPORT_ACCESS_POLICY ${CMAKE_SOURCE_DIR}/packaging/access.sh)
+if(IOPORT_ACCESS_GROUP)
+  set(lines "d ${IOPORT_LOCK_DIR} 0755 root ${IOPORT_ACCESS_GROUP} -\n")
+  foreach(port IN LISTS IOPORT_LOCK_PORTS)
+    string(APPEND lines "f ${IOPORT_LOCK_DIR}/ioport-${port}.lock 0640 root ${IOPORT_ACCESS_GROUP} -\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/ioport.tmpfiles "${lines}")
+  install(FILES ${CMAKE_BINARY_DIR}/ioport.tmpfiles DESTINATION lib/tmpfiles.d RENAME ioport.conf COMPONENT access)
+endif()
 install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ioport\")
               set(list \"\$ENV{DESTDIR}${IOPORT_PORT_LIST}\")
               set(default_list \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE}/ports\")
-              set(tmpfiles \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d/ioport.conf\")
-              set(lock_dir ${IOPORT_LOCK_DIR})
-              set(lock_ports ${IOPORT_LOCK_PORTS})
-              set(locks \"\$ENV{DESTDIR}\${lock_dir}\")
+              set(tmpfiles \"\${CMAKE_INSTALL_PREFIX}/lib/tmpfiles.d/ioport.conf\")
+              set(tmpfiles_source ${CMAKE_BINARY_DIR}/ioport.tmpfiles)
+              set(locks \"\$ENV{DESTDIR}${IOPORT_LOCK_DIR}\")
               set(group \"${IOPORT_ACCESS_GROUP}\")
-              if(EXISTS \"\${program}\" AND NOT IS_SYMLINK \"\${program}\")
-                file(CHMOD \"\${program}\" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-                execute_process(COMMAND chown --reference=\${program} \${program} ERROR_QUIET)
-              endif()
-              file(REMOVE \"\${program}\")" COMPONENT access)
+              set(policy ${IOPORT_ACCESS_POLICY})
+              set(step disarm)" COMPONENT access)
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install-access.cmake COMPONENT access)
 install(TARGETS ioport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where bash looks for loadable builtins: Debian's lib/bash; Fedora's RPM
 # names its own, lib64/bash on x86_64.
@@ -58,6 +62,7 @@ set(IOPORT_BASH_LOADABLES_DIR lib/bash CACHE STRING "Directory of the bash built
 if(IOPORT_BUILTIN)
   install(TARGETS ioport_builtin LIBRARY DESTINATION ${IOPORT_BASH_LOADABLES_DIR})
 endif()
+install(CODE "set(step grant)" COMPONENT access)
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install-access.cmake COMPONENT access)
 # The man page names the paths this configuration installs and builds in:
 # the list the program reads, the builtin, the examples and the lock

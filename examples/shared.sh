@@ -83,17 +83,18 @@ trap '' TSTP
 # lock PORT: one job per device at a time, by a lock named after its first
 # port, through flock(1); where flock is missing it says so and goes on. It
 # waits as long as another job holds the lock, or at most $lock_wait seconds
-# where that is set. The shared locks are in lock_directory, which only
-# root makes (the packages, an install with the access group): root:GROUP
-# 0755, with lock files root:GROUP 0640 for the examples' own devices. No
-# other user can then put a link, a FIFO or a file of theirs where a job
-# opens its lock, and only root and the group can open one, so no one else
-# can hold it. A job checks both before it opens anything, and opens the
-# lock for reading only: it never creates or follows what another user
-# could have put there. Root's job makes a missing lock file (the directory
-# is root's alone); another user's job then locks in a directory of its own,
-# and says so, as it does where lock_directory is missing.
-lock_directory=/run/lock/ioport
+# where that is set. The shared locks are in lock_directory, in /run, which
+# only root may write, and only root makes it (the packages, an install with
+# the access group): root:GROUP 0755, with lock files root:GROUP 0640 for
+# the examples' own devices. No other user can then put a link, a FIFO or a
+# file of theirs where a job opens its lock, and only root and the group
+# can open one, so no one else can hold it. A job checks both, and every
+# directory above, before it opens anything, and opens the lock for reading
+# only: it never creates or follows what another user could have put there.
+# Root's job makes a missing lock file (the directory is root's alone);
+# another user's job then locks in a directory of its own, and says so, as
+# it does where lock_directory is missing.
+lock_directory=/run/ioport
 lock() {
     if ! command -v flock >/dev/null; then
         echo "$name: no flock(1): port $1 is not locked against other jobs" >&2
@@ -132,19 +133,39 @@ lock() {
 # shellcheck disable=SC2046 # ls's fields, split on purpose
 group_of() { set -- $(ls -ld "$1"); echo "$4"; }
 # owned_alone PATH UID: whether PATH is a directory (not a link) of UID's
-# that neither its group nor others may write.
-owned_alone() { [ -n "$(find "$1" -prune -type d -user "$2" ! -perm -020 ! -perm -002 2>/dev/null)" ]; }
-# own_lock PORT WHY: the lock in a directory of the user's own (in
-# $XDG_RUNTIME_DIR, or else $HOME), never a shared one such as /tmp, where
-# another user's file could take its place; said, as other users' jobs do
-# not look there. 1 where there is none: the job goes on unlocked.
+# that neither its group nor others may write, below directories each of
+# root's or UID's that no one else may write either, unless it is sticky
+# (there no one else may rename what root or UID made): no one else can
+# then change what a name in PATH means.
+owned_alone() {
+    [ -n "$(find "$1" -prune -type d -user "$2" ! -perm -020 ! -perm -002 2>/dev/null)" ] || return 1
+    set -- "${1%/*}" "$2"
+    while :; do
+        set -- "${1:-/}" "$2"
+        [ -n "$(find "$1" -prune -type d \( -user 0 -o -user "$2" \) \( -perm -1000 -o ! -perm -020 ! -perm -002 \) \
+            2>/dev/null)" ] || return 1
+        [ "$1" != / ] || return 0
+        set -- "${1%/*}" "$2"
+    done
+}
+# own_lock PORT WHY: the lock in a directory of the user's own, never a
+# shared one such as /tmp, where another user's file could take its place;
+# said, as other users' jobs do not look there. A user's is in
+# $XDG_RUNTIME_DIR, or else $HOME; root's takes nothing from the
+# environment (root may run with another user's): /run/user/0, or else
+# root's home. 1 where there is none: the job goes on unlocked.
 own_lock() {
-    for lock_base in "$XDG_RUNTIME_DIR" "$HOME"; do
-        if [ -z "$lock_base" ] || ! owned_alone "$lock_base" "$(id -u)"; then continue; fi
+    uid=$(id -u)
+    if [ "$uid" = 0 ]; then set -- "$1" "$2" /run/user/0 ~root; else set -- "$1" "$2" "$XDG_RUNTIME_DIR" "$HOME"; fi
+    for lock_base in "$3" "$4"; do
+        # Its physical path, which is what is checked and opened.
+        lock_base=$(cd -P -- "$lock_base" 2>/dev/null && pwd -P) || continue
+        case $lock_base in /?*) owned_alone "$lock_base" "$uid" || continue ;; *) continue ;; esac
         lock_own=$lock_base/.ioport-locks
-        [ -e "$lock_own" ] || mkdir -m 0700 "$lock_own" 2>/dev/null
-        owned_alone "$lock_own" "$(id -u)" || continue
+        [ -e "$lock_own" ] || [ -L "$lock_own" ] || mkdir -m 0700 "$lock_own" 2>/dev/null
+        owned_alone "$lock_own" "$uid" || continue
         lockfile=$lock_own/ioport-$1.lock
+        [ ! -L "$lockfile" ] || fail "the lock $lockfile is a link: no job opens it"
         echo "$name: $2: locking in $lock_own, where other users' jobs do not look" >&2
         { command exec 9>>"$lockfile"; } 2>/dev/null || fail "cannot open the lock $lockfile"
         return 0

@@ -171,7 +171,8 @@ package_deb() {
 }
 
 # package_rpm SCRATCH ARCH: the source tarball and, beside it, the group's
-# sysusers.d file (rpmbuild -t looks there for further sources), then
+# sysusers.d file and the install policy (rpmbuild -t looks there for
+# further sources), then
 # rpmbuild -tb; Fedora's build requirements are not Debian packages, so rpm
 # is not asked to check them. DEB_BUILD_OPTIONS=nocheck is --without check
 # here; i686 is --without builtin: this host has no i386 bash headers.
@@ -182,7 +183,8 @@ package_rpm() {
     mkdir -p "$scratch/out" "$scratch/rpm" &&
         (cd "$(dirname "$PACKAGE_SOURCE")" && tar --sort=name --owner=0 --group=0 --numeric-owner -c "$name" |
             gzip -9n) >"$scratch/$name.tar.gz" &&
-        cp "$PACKAGE_SOURCE/packaging/rpm/ioport-byte.sysusers" "$scratch/" || return 1
+        cp "$PACKAGE_SOURCE/packaging/rpm/ioport-byte.sysusers" "$PACKAGE_SOURCE/packaging/access.sh" "$scratch/" ||
+        return 1
     # The build directory is a new one each time: it is mapped to Fedora's
     # fixed one. The man page is compressed by a script that needs bash,
     # and Debian's /bin/sh is dash.

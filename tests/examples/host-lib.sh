@@ -11,14 +11,30 @@ check() { tap_check "[$shell] $1" "$2" || :; }
 # The examples, as the install names them: what every example must do is
 # checked for each of these.
 every_example=$(sed -n 's/^set(IOPORT_EXAMPLES \(.*\))$/\1/p' "$here/../../cmake/install.cmake")
+# The locks go to a directory of this test's own: this host has no shared
+# lock directory, and the examples fall back to one of the user's own. A
+# user's is in $XDG_RUNTIME_DIR, here one of this test's. Root's takes
+# nothing from the environment: it is /run/user/0, which root's test makes
+# in a mount namespace of its own, on a tmpfs over /run, so that the host's
+# /run is never touched.
+lock_directory=$(sed -n 's/^lock_directory=//p' "$here/../../examples/shared.sh")
+if [ "$(id -u)" = 0 ]; then
+    if [ -z "$IOPORT_IN_NAMESPACE" ]; then
+        IOPORT_IN_NAMESPACE=1 exec unshare --mount --propagation private sh "$0" "$@"
+    fi
+    mount -t tmpfs -o mode=0755 tmpfs /run && mkdir -m 0755 /run/user || exit 1
+fi
 FAKE=$(mktemp -d) || exit 1
-# The locks go to a directory of this test's own: this host has no
-# /run/lock/ioport, and the examples fall back to one in $XDG_RUNTIME_DIR.
 export FAKE PATH="$here:$PATH" TMPDIR="$FAKE/tmp" XDG_RUNTIME_DIR="$FAKE/tmp"
 trap 'rm -rf "$FAKE"' EXIT
 locks=$XDG_RUNTIME_DIR/.ioport-locks
-fresh() { rm -rf "$FAKE"/*; : >"$FAKE/log"; mkdir "$TMPDIR" && mkdir -m 0700 "$locks"; }
-fallback="no /run/lock/ioport: locking in $locks, where other users' jobs do not look"
+[ "$(id -u)" != 0 ] || locks=/run/user/0/.ioport-locks
+fresh() {
+    rm -rf "$FAKE"/* "${locks%/*}"
+    : >"$FAKE/log"
+    mkdir "$TMPDIR" && mkdir -p -m 0700 "${locks%/*}" && mkdir -m 0700 "$locks"
+}
+fallback="no $lock_directory: locking in $locks, where other users' jobs do not look"
 calls() { tr '\n' ';' <"$FAKE/log"; }
 # await COMMAND...: until it succeeds, at most 10 seconds.
 await() {

@@ -52,7 +52,23 @@ for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
 done
 check "the install from source makes the same directory" \
     'grep -qx "set(IOPORT_LOCK_DIR $directory)" "$top/cmake/install.cmake"'
-check "and so does debian/postinst, before systemd-tmpfiles does" 'grep -qx "locks=$directory" "$top/debian/postinst"'
+check "and debian/postrm's purge removes it" 'grep -q "^    rm -rf \"\$state\" $directory$" "$top/debian/postrm"'
+
+# The install policy: one home, packaging/access.sh. Every maintainer
+# script and every scriptlet that acts takes it whole, and none defines one
+# of its functions again.
+policy=$(sed -n 's/^\([a-z_]*\)() {.*/\1/p' "$top/packaging/access.sh" | tr '\n' ' ')
+check "the policy's functions are read from their home ($policy)" '[ -n "$policy" ]'
+for name in $policy; do
+    again=$(cd "$top" && grep -l "^ *$name() *{" debian/* packaging/rpm/*.spec cmake/* 2>/dev/null | tr '\n' ' ')
+    check "$name is defined in packaging/access.sh alone${again:+ (also in: $again)}" '[ -z "$again" ]'
+done
+for script in preinst prerm postinst postrm; do
+    check "debian/$script takes the policy" 'grep -qx "#IOPORT_ACCESS#" "$top/debian/$script"'
+done
+check "each scriptlet of the RPM's that acts takes it (%pre, %preun, %post, %posttrans)" \
+    '[ "$(awk "/^%(pre|preun|post|posttrans)\$/ { name = \$1 } /^%\\(cat %\\{SOURCE2\\}\\)\$/ { print name }" "$recipe" |
+         tr "\n" " ")" = "%pre %preun %post %posttrans " ]'
 
 # The Debian release the system image, the chroots and the testbeds are
 # made of (archive.sh's VM_SUITE and its number VM_RELEASE): the kernel
@@ -64,10 +80,10 @@ check "the kernels of $suite are named debian$number-..." \
 check "and the Debian system's tests are package.debian$number-system.THEME" \
     'grep -q "^  set(name package.debian$number-system.\${theme})$" "$top/tests/package/CMakeLists.txt"'
 
-# Every other lock directory that a script, a test or a document names is this
-# one. debian/postinst and postrm are left out: theirs is the line 1.3.0
-# wrote into /etc, which is history and does not move with the directory.
-others=$(cd "$top" && grep -rhoE --exclude=postinst --exclude=postrm '/run/lock/[A-Za-z0-9_.-]+' \
-    README.md man docs cmake debian packaging scripts examples tests | sort -u)
+# Every other lock directory that a script or a document names is this one.
+# The one earlier versions had, /run/lock/ioport, is named only to take it
+# away (the policy, the maintainer scripts, the tests) or as history.
+others=$(cd "$top" && grep -rhE '/run/(lock/)?ioport\b' README.md man docs cmake debian/*.tmpfiles packaging/rpm \
+    scripts examples | grep -vE 'earlier versions|the old /run/lock' | grep -oE '/run/(lock/)?ioport\b' | sort -u)
 check "every lock directory named elsewhere is $directory (found: ${others//$'\n'/ })" '[ "$others" = "$directory" ]'
 finish

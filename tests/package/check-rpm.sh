@@ -26,14 +26,15 @@ rpm -qlvp "$rpm" 2>/dev/null | files "^/usr/share/licenses/|^/usr/lib/sysusers.d
     >"$scratch/rpm-files"
 check "the RPM holds the Debian packages' files (the builtin where Fedora's bash looks), less Debian's own" \
     'diff "$scratch/deb-files" "$scratch/rpm-files" >&2'
+# (FILECAPS reads "(none)" where no file has one.)
 attributes=$(query '[%{FILEMODES:perms} %{FILEUSERNAME} %{FILEGROUPNAME} %{FILECAPS} %{FILEFLAGS:fflags} %{FILENAMES}\n]')
-check "its ioport is root:ioport 0750 with cap_sys_rawio=ep" \
-    'echo "$attributes" | grep -qx -- "-rwxr-x--- root ioport cap_sys_rawio=ep  /usr/bin/ioport"'
+check "its ioport unpacks root:root 0755 without a capability: %post gives it to the group" \
+    'echo "$attributes" | grep -qx -- "-rwxr-xr-x root root (none)  /usr/bin/ioport"'
 check "its port list a config file rpm never writes itself (a ghost), nor its directory" \
-    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  cng /etc/ioport/ports" &&
-     echo "$attributes" | grep -qx -- "drwxr-xr-x root root  g /etc/ioport"'
+    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root (none) cng /etc/ioport/ports" &&
+     echo "$attributes" | grep -qx -- "drwxr-xr-x root root (none) g /etc/ioport"'
 check "its licence is marked as the licence" \
-    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root  l /usr/share/licenses/$package-$version/LICENSE"'
+    'echo "$attributes" | grep -qx -- "-rw-r--r-- root root (none) l /usr/share/licenses/$package-$version/LICENSE"'
 rpm2cpio "$rpm" | (cd "$scratch" && cpio -idm --quiet ./usr/lib/sysusers.d/$package.conf ./usr/lib/tmpfiles.d/$package.conf \
     ./usr/bin/ioport './usr/share/man/man1/ioport.1*')
 check_page_list "the RPM" "$(echo "$scratch"/usr/share/man/man1/ioport.1*)" "$scratch/usr/bin/ioport"
@@ -61,7 +62,7 @@ if [ "$(id -u)" = 0 ]; then
     check "and the default port list" 'cmp -s "$top/etc/ioport/ports" "$scratch/root/etc/ioport/ports"'
     check "and, without systemd-tmpfiles there, the lock directory root:ioport 755 with the locks 640" \
         '! chroot "$scratch/root" sh -c "command -v systemd-tmpfiles" >/dev/null &&
-         [ "$(chroot "$scratch/root" stat -c "%U:%G %a" /run/lock/ioport /run/lock/ioport/ioport-112.lock | tr "\n" " ")" = \
+         [ "$(chroot "$scratch/root" stat -c "%U:%G %a" /run/ioport /run/ioport/ioport-112.lock | tr "\n" " ")" = \
            "root:ioport 755 root:ioport 640 " ]'
     echo "112-113" >>"$scratch/root/etc/ioport/ports"
     check "an administrator's edit of the list outlives a reinstall" \
@@ -105,7 +106,8 @@ if [ "$(id -u)" = 0 ]; then
              { [ "$want" != 0-1023 ] || grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"; }'
         if [ -e /proc/$$/fd/8 ]; then
             check "$name: the old program a descriptor holds has no capability, no execute bits but root's" \
-                '[ -z "$(getcap /proc/$$/fd/8)" ] && [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
+                '[ -e /proc/$$/fd/8 ] && ! setcap -v cap_sys_rawio=ep /proc/$$/fd/8 >/dev/null 2>&1 &&
+                 [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
         fi
     done <<CASES
 a fresh install beside the state a dead upgrade left|mkdir -p "\$root2/var/lib/rpm-state/$package" && touch "\$root2/var/lib/rpm-state/$package/without-list" "\$root2/var/lib/rpm-state/$package/granted"|888-890
@@ -133,6 +135,22 @@ CASES
          [ -z "$(getcap "$root2/usr/bin/ioport")" ] &&
          grep -q "^$package: the group ioport (GID [0-9]*) is not a system group, or is a user.s own" "$scratch/install.log" ||
          { sed "s/^/# /" "$scratch/install.log"; false; }'
+    # What a user and a careless administrator try against the install, in
+    # a tree of its own; nobody is the user, with the tree's group for a
+    # member.
+    root=$scratch/attacks group=ioport list=/etc/ioport/ports program=/usr/bin/ioport log=$scratch/attack.log
+    mkdir "$root" && tar -xf "$tree" -C "$root" && rpm --root "$root" --initdb && chmod 0755 "$scratch"
+    first_install() {
+        rpm --root "$root" --nodeps -e "$package" >/dev/null 2>&1
+        rm -rf "$root/etc/ioport" "$root/run/ioport"
+        [ -z "${1-}" ] || sh -c "$1"
+        rpm --root "$root" --nodeps -i "$rpm" >"$log" 2>&1
+    }
+    reinstall() { rpm --root "$root" --nodeps -U --replacepkgs "$rpm" >"$log" 2>&1; }
+    as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "$1"; }
+    as_member() { setpriv --reuid=65534 --regid=65534 --groups="$(gid)" sh -c "$1"; }
+    . "$here/attacks.sh"
+    attacks
 fi
 # rpmbuild --without builtin, natively too: no bash headers needed, no
 # builtin packaged.

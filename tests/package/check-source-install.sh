@@ -30,15 +30,18 @@ cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/lo
 list=$root/usr/local/etc/ioport/ports
 # disarmed WHAT: the program file descriptor 8 still holds, whose name an
 # install took away: no capability, and no execute bit but the owner's, so
-# that whoever kept it open cannot run it through /proc/self/fd.
+# that whoever kept it open cannot run it through /proc/self/fd. (getcap
+# skips what is not a regular file, as /proc/PID/fd/N is not; setcap -v
+# reads the attribute through it.)
 disarmed() {
     check "$1: the old file a descriptor still holds has no capability, nor execute bits for group or others" \
-        '[ -z "$(getcap /proc/$$/fd/8)" ] && [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
+        '[ -e /proc/$$/fd/8 ] && ! setcap -v cap_sys_rawio=ep /proc/$$/fd/8 >/dev/null 2>&1 &&
+                 [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
     exec 8<&-
 }
 locks_made=$(for port in 112 66 760 888; do printf 'ioport-%s.lock root:%s 640 ' $port $group; done)
-lines="d /run/lock/ioport 0755 root $group -
-$(for port in 66 112 760 888; do echo "f /run/lock/ioport/ioport-$port.lock 0640 root $group -"; done)"
+lines="d /run/ioport 0755 root $group -
+$(for port in 66 112 760 888; do echo "f /run/ioport/ioport-$port.lock 0640 root $group -"; done)"
 for time in first second; do
     [ $time = first ] || exec 8<"$program"
     install
@@ -54,13 +57,13 @@ for time in first second; do
         check "and the administrator's edit of the list kept" '[ "$(tail -n 1 "$list")" = 112-113 ]'
     fi
     check "and the examples' lock directory root:$group 0755 with their locks root:$group 0640, now and at each boot" \
-        '[ "$(stat -c "%U:%G %a" "$root/run/lock/ioport")" = "root:$group 755" ] &&
-         [ "$(cd "$root/run/lock/ioport" && stat -c "%n %U:%G %a" * | tr "\n" " ")" = "$locks_made" ] &&
+        '[ "$(stat -c "%U:%G %a" "$root/run/ioport")" = "root:$group 755" ] &&
+         [ "$(cd "$root/run/ioport" && stat -c "%n %U:%G %a" * | tr "\n" " ")" = "$locks_made" ] &&
          [ "$(cat "$root/usr/local/lib/tmpfiles.d/ioport.conf")" = "$lines" ]'
-    # A lock directory another user made first, with a link in it, is
-    # removed and made anew, never adopted.
-    [ $time = second ] || { rm -rf "$root/run/lock/ioport" && mkdir "$root/run/lock/ioport" &&
-        ln -s /etc/nologin "$root/run/lock/ioport/ioport-112.lock" && chown -R nobody "$root/run/lock/ioport"; }
+    # A lock directory of another user's, with a link in it, is removed
+    # and made anew, never adopted.
+    [ $time = second ] || { rm -rf "$root/run/ioport" && mkdir "$root/run/ioport" &&
+        ln -s /etc/nologin "$root/run/ioport/ioport-112.lock" && chown -hR nobody "$root/run/ioport"; }
 done
 
 # The set-up done by hand on an install without a group, then the same
@@ -78,7 +81,7 @@ never_open "the plain install"
 # A step after the program's own that fails (the lock directory cannot be
 # made) leaves the program as the message says: no port access but root's.
 cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
-rm -rf "$root/run/lock" && : >"$root/run/lock"
+rm -rf "$root/run" && : >"$root/run"
 DESTDIR=$root cmake --install "$scratch/tree" --prefix /usr/local >"$scratch/log" 2>&1
 status=$?
 check "an install whose lock directory cannot be made fails, the program without the capability ($(program_state))" \

@@ -145,10 +145,10 @@ done
 
 # One job per device, through a real lock: while another job holds 112's,
 # cmos-dump -w 1 waits a second, gives up and writes nothing.
-(exec 9>>/run/lock/ioport/ioport-112.lock && flock -n 9 && sleep 4) &
+(exec 9>>/run/ioport/ioport-112.lock && flock -n 9 && sleep 4) &
 sleep 0.5
 traced none "cmos-dump while another job holds 112" /examples/cmos-dump -w 1
 expect "cmos-dump -w 1 gives up on a lock another job holds" 1 \
-    "cmos-dump: port 112 is in use by another job (lock /run/lock/ioport/ioport-112.lock)"
+    "cmos-dump: port 112 is in use by another job (lock /run/ioport/ioport-112.lock)"
 wait
 summary

@@ -67,7 +67,7 @@ cp -r "$top/debian" "$extra/test/" && cp "$top/docs/recipes.md" "$top/tests/lib/
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh" && cp "$here/guest-lib.sh" "$extra/test/" && echo "$theme" >"$extra/test/theme"
 for program in $(cat "$build/tests/guest-programs"); do cp "$build/tests/$program" "$extra/test/"; done
-cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$top/tests/lib/expect.sh" "$extra/test/"
+cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$top/tests/lib/expect.sh" "$here/../attacks.sh" "$extra/test/"
 # Trees of both widths configured from this source as the README does, and
 # the source files they name, under /test/host at the paths they have here
 # (the guest copies them into place once up: systemd empties /tmp at boot,
@@ -75,14 +75,15 @@ cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$top/tests/lib/expect.
 if [ -n "$configure" ]; then
     mkdir "$extra/test/host"
     for width in x86_64 i386; do
-        tree=$build/tests/source-install/$width
+        tree=$build/tests/source-install/$theme/$width # one a theme: themes run side by side
         # shellcheck disable=SC2086 # the theme's options, one word each
         (cd "$top" && cmake --preset $width -B "$tree" $configure && cmake --build "$tree" --parallel "$(nproc)") \
             >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; exit 1; }
         (cd / && tar -c --exclude=CMakeFiles "${tree#/}") | tar -x -C "$extra/test/host"
         echo "$tree" >>"$extra/test/source-trees"
     done
-    (cd / && tar -c "${top#/}"/{LICENSE,cmake/install-access.cmake,etc/ioport/ports,examples}) | tar -x -C "$extra/test/host"
+    (cd / && tar -c "${top#/}"/{LICENSE,cmake/install-access.cmake,packaging/access.sh,etc/ioport/ports,examples}) |
+        tar -x -C "$extra/test/host"
 fi
 # The test runs once the system is up, writes to the second serial port and
 # powers off. No udev in a minimal system: the consoles' gettys would wait

@@ -103,28 +103,29 @@ check "purge with a directory in the list's place goes through, and says it is l
 rm -r /etc/ioport
 ln -s /nowhere /etc/ioport
 check "an install over a dangling /etc/ioport link goes through, and says members get no port" \
-    'yes_install "$deb" && grep -q "^ioport-byte: /etc/ioport is a symbolic link: /usr/bin/ioport reads no list through one" /tmp/apt.log &&
+    'yes_install "$deb" && grep -q "^ioport-byte: /etc/ioport is not a directory of root.s alone (a link, or writable by others): the program reads no list there" /tmp/apt.log &&
      { as member "ioport 888 5" 2>/tmp/err; [ $? = 216 ]; } &&
      [ "$(head -n 1 /tmp/err)" = "ioport: /etc/ioport/ports: /etc/ioport: a symbolic link; no port is granted" ]'
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 rm -f /etc/ioport
 
 # The examples' locks: no other user can turn root's jobs against the
-# system. A lock directory a member made before the install, with a link to
-# /etc/nologin and a FIFO where root's jobs lock, is removed and made anew.
+# system. A directory a member made where earlier versions locked, with a
+# link to /etc/nologin and a FIFO, is theirs and left alone: the locks are
+# made in /run, where only root makes names.
 as member "mkdir /run/lock/ioport && ln -s /etc/nologin /run/lock/ioport/ioport-112.lock &&
     mkfifo /run/lock/ioport/ioport-888.lock"
 rtc=/usr/share/doc/ioport-byte/examples/rtc-read lpt=/usr/share/doc/ioport-byte/examples/lpt-pins
-check "a lock directory a member made first is not adopted: root's and the locks root's" \
-    'yes_install "$deb" && [ "$(locks)" = "root:ioport 755" ] && [ ! -L /run/lock/ioport/ioport-112.lock ] &&
-     [ -f /run/lock/ioport/ioport-888.lock ] && [ ! -p /run/lock/ioport/ioport-888.lock ]'
+check "a member's directory at the old lock path is left alone, the locks made root's in /run/ioport" \
+    'yes_install "$deb" && [ "$(locks)" = "root:ioport 755" ] && [ -L /run/lock/ioport/ioport-112.lock ] &&
+     [ -f /run/ioport/ioport-888.lock ] && [ ! -p /run/ioport/ioport-888.lock ]'
 check "root's rtc-read and lpt-pins then make nothing and finish" \
     'timeout 60 $rtc >/dev/null && timeout 60 $lpt show >/dev/null && [ ! -e /etc/nologin ]'
-as member "flock /run/lock/ioport/ioport-112.lock sleep 6" &
+as member "flock /run/ioport/ioport-112.lock sleep 6" &
 sleep 2
 check "and the lock keeps a member's job and root's apart" \
     '{ $rtc -w 1 2>/tmp/err; [ $? = 1 ]; } &&
-     [ "$(cat /tmp/err)" = "rtc-read: port 112 is in use by another job (lock /run/lock/ioport/ioport-112.lock)" ]'
+     [ "$(cat /tmp/err)" = "rtc-read: port 112 is in use by another job (lock /run/ioport/ioport-112.lock)" ]'
 wait
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 end_theme

@@ -28,7 +28,7 @@ mode() { stat -c '%U:%G %a' "$program"; }
 caps() { getcap "$program" | sed 's/^[^ ]* //'; }
 override() { dpkg-statoverride --list "$program"; }
 port888() { dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr -d ' '; }
-locks() { stat -c "%U:%G %a" /run/lock/ioport; }
+locks() { stat -c "%U:%G %a" /run/ioport; }
 # What is under /etc, but the group files: the maintainer scripts may add
 # the group there, and nothing else. etc_changed: what changed since the
 # last etc_mark.

@@ -15,7 +15,7 @@ check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
 check "the install made the system group, the lock directory root:ioport 755 and the examples' locks root:ioport 640" \
     'getent group ioport >/dev/null && [ "$(locks)" = "root:ioport 755" ] &&
-     [ "$(cd /run/lock/ioport && stat -c "%n %U:%G %a" * | tr "\n" " ")" = "$(for p in 112 66 760 888; do
+     [ "$(cd /run/ioport && stat -c "%n %U:%G %a" * | tr "\n" " ")" = "$(for p in 112 66 760 888; do
          printf "ioport-%s.lock root:ioport 640 " $p; done)" ]'
 check "and wrote nothing else under /etc but the default port list, root's, 0644" \
     '[ "$(etc_changed | cut -d" " -f1-5)" = "> /etc/ioport/ports 644 root root" ] &&
@@ -31,15 +31,15 @@ check "root:ioport 0750 through dpkg-statoverride" \
     '[ "$(mode)" = "root:ioport 750" ] && [ "$(override)" = "root ioport 750 /usr/bin/ioport" ]'
 check "with cap_sys_rawio=ep" '[ "$(caps)" = "cap_sys_rawio=ep" ]'
 check "the examples' lock directory is root:ioport 755, at each boot too, with its locks" \
-    '[ "$(locks)" = "root:ioport 755" ] && rm -r /run/lock/ioport && systemd-tmpfiles --create &&
-     [ "$(locks)" = "root:ioport 755" ] && [ "$(stat -c "%U:%G %a" /run/lock/ioport/ioport-888.lock)" = "root:ioport 640" ]'
+    '[ "$(locks)" = "root:ioport 755" ] && rm -r /run/ioport && systemd-tmpfiles --create &&
+     [ "$(locks)" = "root:ioport 755" ] && [ "$(stat -c "%U:%G %a" /run/ioport/ioport-888.lock)" = "root:ioport 640" ]'
 check "a member, logged in again, has port access" 'as member ioport'
 check "to the ports the list names, not to CMOS" \
     'as member "ioport 112 15" 2>/tmp/err; [ $? = 216 ] &&
      [ "$(head -n 1 /tmp/err)" = "ioport: port 112 is not in /etc/ioport/ports" ]'
 check "a member prints a line with the installed lpt-print" \
     'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print" 2>/tmp/err &&
-     [ ! -s /tmp/err ] && [ "$(stat -c "%U:%G %a" /run/lock/ioport/ioport-888.lock)" = "root:ioport 640" ]'
+     [ ! -s /tmp/err ] && [ "$(stat -c "%U:%G %a" /run/ioport/ioport-888.lock)" = "root:ioport 640" ]'
 ioport 888 33
 check "anyone else cannot even run it, and nothing is written" \
     '! as other "ioport 888 66" 2>/tmp/err && grep -q "Permission denied" /tmp/err && [ "$(port888)" = 33 ]'

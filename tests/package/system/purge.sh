@@ -14,7 +14,7 @@ check "remove goes through, and takes the tmpfiles.d file with it" \
      [ ! -e /usr/lib/bash/ioport ]'
 check "purge goes through" 'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1'
 check "and leaves no file, nor the lock directory, nor the package's state, nor the port list" \
-    '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ] && [ ! -e /run/lock/ioport ] &&
+    '[ ! -e /usr/bin/ioport ] && [ ! -e /usr/share/doc/ioport-byte ] && [ ! -e /run/ioport ] &&
      [ ! -e /var/lib/ioport-byte ] && [ "$(etc_changed | cut -d" " -f1-2)" = "< /etc/ioport/ports" ] &&
      [ ! -e /etc/ioport ]'
 check "no override; the group stays, as system groups do" '[ -z "$(override)" ] && getent group ioport >/dev/null'

@@ -108,10 +108,10 @@ apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 
 # A system without systemd-tmpfiles (a container, another init): the
 # install makes the lock directory itself.
-mv /usr/bin/systemd-tmpfiles /usr/bin/systemd-tmpfiles.away && rm -rf /run/lock/ioport
+mv /usr/bin/systemd-tmpfiles /usr/bin/systemd-tmpfiles.away && rm -rf /run/ioport
 check "without systemd-tmpfiles, the install makes the lock directory root:ioport 755, and its locks" \
     'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(locks)" = "root:ioport 755" ] &&
-     [ "$(stat -c "%U:%G %a" /run/lock/ioport/ioport-112.lock)" = "root:ioport 640" ]'
+     [ "$(stat -c "%U:%G %a" /run/ioport/ioport-112.lock)" = "root:ioport 640" ]'
 mv /usr/bin/systemd-tmpfiles.away /usr/bin/systemd-tmpfiles
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 end_theme

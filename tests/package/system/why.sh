@@ -4,7 +4,7 @@
 # system, and "usable" where it is not.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.why$'
 . /test/guest-lib.sh
-plan 10
+plan 12
 install_packages
 # ioport-why names the cause and what to do, for each way a port is
 # refused on a real system, and "usable" where it is not.
@@ -24,6 +24,11 @@ why "a member with a copy of the program" member 1 "not usable: /home/member/cop
     "mkdir -p \$HOME/copy && cp /usr/bin/ioport \$HOME/copy/ && PATH=\$HOME/copy:\$PATH ioport-why"
 why "a member in a user namespace of its own" member 1 "not usable: this session is in a user namespace" "unshare -Ur ioport-why"
 why "root" root 0 "usable: root's probe is granted" "ioport-why 112"
+# Root's answer comes from the installed program, never from one that a
+# directory early on PATH holds.
+mkdir -p /tmp/early && printf '#!/bin/sh\n: >/tmp/early-ran\n' >/tmp/early/ioport && chmod 0755 /tmp/early/ioport
+why "root with another ioport early on PATH" root 0 "usable: root's probe is granted" "PATH=/tmp/early:\$PATH ioport-why 112"
+check "and that one never ran" '[ ! -e /tmp/early-ran ]'
 # A session that began before the user joined the group keeps its groups.
 rm -f /tmp/go
 rm -f /tmp/why-late /tmp/why.status

@@ -1,0 +1,170 @@
+# SPDX-License-Identifier: ISC
+# The install policy, one source for the three installers: debian/rules
+# writes it into each maintainer script at its "#IOPORT_ACCESS#" line, the
+# RPM's scriptlets read it when the package is built, and cmake --install
+# runs it. What it decides: whether the group may have the program, the
+# program's disarming, its grant and its return to root alone, the port
+# list's first making, and the examples' lock directory.
+#
+# The rule every function here keeps: root never creates, chowns, chmods,
+# writes or renames through a name in a directory that anyone but root can
+# write, or below one. It makes names only in a directory of root's alone,
+# by steps that fail rather than follow (a mkdir of a new name, a new file
+# from mktemp renamed into place), and keeps nothing it did not make
+# without first looking at every entry, in a directory no one else can
+# change while it looks.
+
+# access_say TEXT...: a line on standard error, named by $access_name.
+access_say() { echo "${access_name:-ioport-byte}: $*" >&2; }
+
+# safe_above PATH: every directory above PATH is root's, and no one else
+# may write it unless it is sticky (there no one else may rename what root
+# made). Nothing above can then change what PATH names.
+safe_above() {
+    case $1 in /*) ;; *) return 1 ;; esac
+    set -- "${1%/*}"
+    while :; do
+        set -- "${1:-/}"
+        [ -n "$(find "$1" -maxdepth 0 -type d -user 0 \( -perm -1000 -o ! -perm -020 ! -perm -002 \) 2>/dev/null)" ] ||
+            return 1
+        [ "$1" != / ] || return 0
+        set -- "${1%/*}"
+    done
+}
+
+# root_alone DIR: DIR is a directory (no link) of root's that no one else
+# may write, below directories as safe_above says: root may make names in it.
+root_alone() {
+    [ -n "$(find "$1" -maxdepth 0 -type d -user 0 ! -perm -020 ! -perm -002 2>/dev/null)" ] && safe_above "$1"
+}
+
+# make_dirs DIR: DIR, and every directory missing above it, each made by a
+# mkdir that fails where another has taken the name; 1 where one cannot be.
+make_dirs() {
+    [ -e "$1" ] || [ -L "$1" ] || { make_dirs "${1%/*}" && mkdir -m 0755 "$1"; }
+}
+
+# system_group GROUP: whether GROUP may be given the program: it exists, is
+# a system group (below the users' GIDs, GID_MIN in /etc/login.defs) and is
+# no account's primary group (a user named GROUP's own among them). A
+# user's group of that name must not silently get the ports. Its GID, or
+# "none", in $gid.
+system_group() {
+    gid=$(getent group "$1" | cut -d: -f3)
+    first=$(awk '$1 == "GID_MIN" { print $2 }' /etc/login.defs 2>/dev/null)
+    [ -n "$gid" ] || { gid=none; return 1; }
+    [ "$gid" -lt "${first:-1000}" ] && ! getent passwd | awk -F: -v gid="$gid" '$4 == gid { found = 1 } END { exit !found }'
+}
+
+# disarm PROGRAM: before an installer replaces or removes it. Whoever holds
+# a descriptor on the file keeps it after its name is gone, and could still
+# run it through /proc/self/fd: its capability goes (a chown clears it, where
+# setcap may be missing) and every execute bit but root's. Only where its
+# directory is root's alone: elsewhere another user could have put a link
+# in its place.
+disarm() {
+    if root_alone "${1%/*}" && [ -f "$1" ] && [ ! -L "$1" ]; then
+        chmod go-x "$1" && chown root "$1"
+    fi
+}
+
+# give PROGRAM GROUP: PROGRAM root:GROUP 0750 with CAP_SYS_RAWIO, the
+# capability last (a chown clears it). 1, with the reason said, where its
+# directory is not root's alone, setcap is missing, or a step fails; the
+# caller then takes the program back to root's alone.
+give() {
+    if ! root_alone "${1%/*}"; then
+        access_say "${1%/*} is not a directory of root's alone: another user could change what $1 names"
+        return 1
+    fi
+    if ! command -v setcap >/dev/null; then
+        access_say "setcap not found (package libcap2-bin)"
+        return 1
+    fi
+    chown "root:$2" "$1" && chmod 0750 "$1" || return 1
+    if ! why=$(setcap cap_sys_rawio=ep "$1" 2>&1); then
+        access_say "setcap failed (${why:-no reason given}; does the filesystem hold extended attributes?)"
+        return 1
+    fi
+}
+
+# root_only PROGRAM: root:root 0755 without the capability, as the
+# packages ship it.
+root_only() {
+    if root_alone "${1%/*}" && [ -f "$1" ] && [ ! -L "$1" ]; then
+        if command -v setcap >/dev/null; then setcap -r "$1" 2>/dev/null || true; fi
+        chown root:root "$1" && chmod 0755 "$1"
+    fi
+}
+
+# make_list LIST DEFAULT [every]: the port list, where there is none yet: a
+# copy of DEFAULT, or with "every" every port above it (an upgrade from a
+# version without the list, whose members had them all). Written to a new
+# file in the list's directory, then renamed into place, and only where
+# that directory is root's alone: the program trusts no list elsewhere.
+# 1, said, where it is not.
+make_list() {
+    make_dirs "${1%/*}" 2>/dev/null
+    if ! root_alone "${1%/*}"; then
+        access_say "${1%/*} is not a directory of root's alone (a link, or writable by others): the program" \
+            "reads no list there, so no one but root gets a port. Make it a directory of root's, writable" \
+            "by root alone, with the list in it (a copy of $2)"
+        return 1
+    fi
+    [ ! -e "$1" ] && [ ! -L "$1" ] || return 0
+    new=$(mktemp "$1.XXXXXX") || return 1
+    if [ "${3-}" = every ]; then
+        cat >"$new" <<EOF
+# Every port, kept on an upgrade from a version without this list, under
+# which whoever could run the program could use them all: narrow it to
+# what they need.
+0-1023
+EOF
+    fi
+    cat "$2" >>"$new" && chmod 0644 "$new" && mv -f "$new" "$1"
+}
+
+# make_locks CONF [ROOT]: the examples' lock directory and locks, as the
+# tmpfiles.d file CONF's d and f lines say, under ROOT (a staged install's;
+# empty for the system), now: at each boot systemd-tmpfiles makes them in
+# an empty /run. A directory found in its place is kept only where root's
+# alone and holding nothing but files of root's with one link each (the
+# locks an earlier install or a job of root's made): a job that holds a
+# lock there goes on holding it. Anything else (a directory another user
+# could once write, with their links or FIFOs in it) is removed, nothing in
+# it followed, and made anew. 1, said, where the directory above is not
+# root's alone.
+make_locks() {
+    locks=${2-}$(sed -n 's/^d \([^ ]*\) .*/\1/p' "$1")
+    make_dirs "${locks%/*}" 2>/dev/null
+    if ! root_alone "${locks%/*}"; then
+        access_say "${locks%/*} is not a directory of root's alone: no lock directory made"
+        return 1
+    fi
+    if [ -e "$locks" ] || [ -L "$locks" ]; then
+        if ! root_alone "$locks" ||
+            [ -n "$(find "$locks" -mindepth 1 -maxdepth 1 ! \( -type f -user 0 -links 1 \) -print)" ]; then
+            access_say "$locks held what root did not make, or others could write it: removed, and made anew"
+            rm -rf "$locks"
+        fi
+    fi
+    [ -d "$locks" ] || mkdir -m 0700 "$locks" || return 1
+    while read -r type path mode user group _; do
+        case $type in
+        f) lock=${2-}$path && { [ -e "$lock" ] || : >"$lock"; } && chown "$user:$group" "$lock" && chmod "$mode" "$lock" ;;
+        d) owner=$user:$group directory_mode=$mode ;;
+        esac || return 1
+    done <"$1"
+    chown "$owner" "$locks" && chmod "$directory_mode" "$locks"
+}
+
+# drop_old_locks [ROOT]: the lock directory of earlier versions, in
+# /run/lock, which is open to all: removed where it is root's (there,
+# sticky, no one else can rename it), nothing in it followed; one that
+# another user made is theirs, and left alone.
+drop_old_locks() {
+    old=${1-}/run/lock/ioport
+    if [ -n "$(find "$old" -maxdepth 0 -type d -user 0 2>/dev/null)" ] && safe_above "$old"; then
+        rm -rf "$old"
+    fi
+}
