@@ -59,7 +59,9 @@ if [ "$(id -u)" = 0 ]; then
         'chroot "$scratch/root" getent group ioport >/dev/null &&
          [ "$(chroot "$scratch/root" stat -c "%U:%G %a" /usr/bin/ioport)" = "root:ioport 750" ] &&
          [ "$(getcap "$scratch/root/usr/bin/ioport" | sed "s/^[^ ]* //")" = "cap_sys_rawio=ep" ]'
-    check "and the default port list" 'cmp -s "$top/etc/ioport/ports" "$scratch/root/etc/ioport/ports"'
+    check "and the default port list, root's, 0644" \
+        'cmp -s "$top/etc/ioport/ports" "$scratch/root/etc/ioport/ports" &&
+         [ "$(stat -c "%u:%g %a" "$scratch/root/etc/ioport/ports")" = "0:0 644" ]'
     check "and, without systemd-tmpfiles there, the lock directory root:ioport 755 with the locks 640" \
         '! chroot "$scratch/root" sh -c "command -v systemd-tmpfiles" >/dev/null &&
          [ "$(chroot "$scratch/root" stat -c "%U:%G %a" /run/ioport /run/ioport/ioport-112.lock | tr "\n" " ")" = \
@@ -123,7 +125,14 @@ an upgrade from 1.4.0 whose /etc/ioport the administrator removed|rpm --root "\$
 an upgrade from 1.4.0 with the administrator's list|rpm --root "\$root2" --nodeps -i "\$(old_rpm 1.4.0)" && echo 112-113 >"\$root2/etc/ioport/ports"|112-113
 a reinstall after the administrator removed the list|rpm --root "\$root2" --nodeps -i "\$rpm" && rm "\$root2/etc/ioport/ports"|none
 a reinstall after the administrator removed /etc/ioport|rpm --root "\$root2" --nodeps -i "\$rpm" && rm -r "\$root2/etc/ioport"|no /etc/ioport
+a first install where /etc/ioport is the administrator's link to a directory|mkdir "\$root2/real" && ln -s ../real "\$root2/etc/ioport"|none
 CASES
+    # An erase while a member holds the program open disarms it first.
+    exec 8<"$root2/usr/bin/ioport"
+    rpm --root "$root2" --nodeps -e "$package" 2>"$scratch/upgrade.log"
+    check "an erase: the program a descriptor holds has no capability, no execute bits but root's" \
+        '[ -e /proc/$$/fd/8 ] && ! setcap -v cap_sys_rawio=ep /proc/$$/fd/8 >/dev/null 2>&1 &&
+         [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
     exec 8<&-
     # A group ioport that is a user's own (useradd's private group, in the
     # users' range) is not given the program.
