@@ -14,6 +14,9 @@
 # without first looking at every entry, in a directory no one else can
 # change while it looks.
 
+# Every variable a function here sets, but system_group's $gid, begins with
+# access_: the scripts' own variables stay as they were.
+
 # access_say TEXT...: a line on standard error, named by $access_name.
 access_say() { echo "${access_name:-ioport-byte}: $*" >&2; }
 
@@ -51,9 +54,9 @@ make_dirs() {
 # "none", in $gid.
 system_group() {
     gid=$(getent group "$1" | cut -d: -f3)
-    first=$(awk '$1 == "GID_MIN" { print $2 }' /etc/login.defs 2>/dev/null)
+    access_first=$(awk '$1 == "GID_MIN" { print $2 }' /etc/login.defs 2>/dev/null)
     [ -n "$gid" ] || { gid=none; return 1; }
-    [ "$gid" -lt "${first:-1000}" ] && ! getent passwd | awk -F: -v gid="$gid" '$4 == gid { found = 1 } END { exit !found }'
+    [ "$gid" -lt "${access_first:-1000}" ] && ! getent passwd | awk -F: -v gid="$gid" '$4 == gid { found = 1 } END { exit !found }'
 }
 
 # disarm PROGRAM: before an installer replaces or removes it. Whoever holds
@@ -82,8 +85,8 @@ give() {
         return 1
     fi
     chown "root:$2" "$1" && chmod 0750 "$1" || return 1
-    if ! why=$(setcap cap_sys_rawio=ep "$1" 2>&1); then
-        access_say "setcap failed (${why:-no reason given}; does the filesystem hold extended attributes?)"
+    if ! access_why=$(setcap cap_sys_rawio=ep "$1" 2>&1); then
+        access_say "setcap failed (${access_why:-no reason given}; does the filesystem hold extended attributes?)"
         return 1
     fi
 }
@@ -112,16 +115,16 @@ make_list() {
         return 1
     fi
     [ ! -e "$1" ] && [ ! -L "$1" ] || return 0
-    new=$(mktemp "$1.XXXXXX") || return 1
+    access_new=$(mktemp "$1.XXXXXX") || return 1
     if [ "${3-}" = every ]; then
-        cat >"$new" <<EOF
+        cat >"$access_new" <<EOF
 # Every port, kept on an upgrade from a version without this list, under
 # which whoever could run the program could use them all: narrow it to
 # what they need.
 0-1023
 EOF
     fi
-    cat "$2" >>"$new" && chmod 0644 "$new" && mv -f "$new" "$1"
+    cat "$2" >>"$access_new" && chmod 0644 "$access_new" && mv -f "$access_new" "$1"
 }
 
 # make_locks CONF [ROOT]: the examples' lock directory and locks, as the
@@ -135,27 +138,31 @@ EOF
 # it followed, and made anew. 1, said, where the directory above is not
 # root's alone.
 make_locks() {
-    locks=${2-}$(sed -n 's/^d \([^ ]*\) .*/\1/p' "$1")
-    make_dirs "${locks%/*}" 2>/dev/null
-    if ! root_alone "${locks%/*}"; then
-        access_say "${locks%/*} is not a directory of root's alone: no lock directory made"
+    access_locks=${2-}$(sed -n 's/^d \([^ ]*\) .*/\1/p' "$1")
+    make_dirs "${access_locks%/*}" 2>/dev/null
+    if ! root_alone "${access_locks%/*}"; then
+        access_say "${access_locks%/*} is not a directory of root's alone: no lock directory made"
         return 1
     fi
-    if [ -e "$locks" ] || [ -L "$locks" ]; then
-        if ! root_alone "$locks" ||
-            [ -n "$(find "$locks" -mindepth 1 -maxdepth 1 ! \( -type f -user 0 -links 1 \) -print)" ]; then
-            access_say "$locks held what root did not make, or others could write it: removed, and made anew"
-            rm -rf "$locks"
+    if [ -e "$access_locks" ] || [ -L "$access_locks" ]; then
+        if ! root_alone "$access_locks" ||
+            [ -n "$(find "$access_locks" -mindepth 1 -maxdepth 1 ! \( -type f -user 0 -links 1 \) -print)" ]; then
+            access_say "$access_locks held what root did not make, or others could write it: removed, and made anew"
+            rm -rf "$access_locks"
         fi
     fi
-    [ -d "$locks" ] || mkdir -m 0700 "$locks" || return 1
-    while read -r type path mode user group _; do
-        case $type in
-        f) lock=${2-}$path && { [ -e "$lock" ] || : >"$lock"; } && chown "$user:$group" "$lock" && chmod "$mode" "$lock" ;;
-        d) owner=$user:$group directory_mode=$mode ;;
+    [ -d "$access_locks" ] || mkdir -m 0700 "$access_locks" || return 1
+    while read -r access_type access_path access_mode access_owner access_group _; do
+        case $access_type in
+        f)
+            access_lock=${2-}$access_path
+            { [ -e "$access_lock" ] || : >"$access_lock"; } &&
+                chown "$access_owner:$access_group" "$access_lock" && chmod "$access_mode" "$access_lock"
+            ;;
+        d) access_directory="$access_owner:$access_group $access_mode" ;;
         esac || return 1
     done <"$1"
-    chown "$owner" "$locks" && chmod "$directory_mode" "$locks"
+    chown "${access_directory% *}" "$access_locks" && chmod "${access_directory#* }" "$access_locks"
 }
 
 # drop_old_locks [ROOT]: the lock directory of earlier versions, in
@@ -163,8 +170,8 @@ make_locks() {
 # sticky, no one else can rename it), nothing in it followed; one that
 # another user made is theirs, and left alone.
 drop_old_locks() {
-    old=${1-}/run/lock/ioport
-    if [ -n "$(find "$old" -maxdepth 0 -type d -user 0 2>/dev/null)" ] && safe_above "$old"; then
-        rm -rf "$old"
+    access_old=${1-}/run/lock/ioport
+    if [ -n "$(find "$access_old" -maxdepth 0 -type d -user 0 2>/dev/null)" ] && safe_above "$access_old"; then
+        rm -rf "$access_old"
     fi
 }

@@ -27,14 +27,14 @@ check "asks its question at priority high, which a plain install shows" \
 check "its maintainer scripts: config, preinst, postinst, prerm, postrm, templates" \
     '[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr "\n" " ")" = "./ ./config ./control ./md5sums ./postinst ./postrm ./preinst ./prerm ./templates " ]'
 # The install policy, whole, in each maintainer script that acts, where its
-# "#IOPORT_ACCESS#" line stood.
+# "#IOPORT_ACCESS#" line stood: the lines from the one before its second
+# (its first, the licence line, is every script's too).
 mkdir "$scratch/control" && dpkg-deb -e "$deb" "$scratch/control"
 for script in preinst prerm postinst postrm; do
     check "its $script holds the install policy, packaging/access.sh, whole" \
-        'grep -qxF "$(sed -n 1p "$top/packaging/access.sh")" "$scratch/control/$script" &&
-         [ "$(awk -v first="$(sed -n 1p "$top/packaging/access.sh")" -v n="$(wc -l <"$top/packaging/access.sh")" \
-             "\$0 == first { on = 1 } on && n-- > 0" "$scratch/control/$script")" = "$(cat "$top/packaging/access.sh")" ] &&
-         ! grep -q "^#IOPORT_ACCESS#" "$scratch/control/$script"'
+        '[ "$(awk -v second="$(sed -n 2p "$top/packaging/access.sh")" -v n="$(wc -l <"$top/packaging/access.sh")" \
+             "\$0 == second && !n0 { n0 = n; print previous } n0 && n0-- > 1; { previous = \$0 }" "$scratch/control/$script")" = \
+           "$(cat "$top/packaging/access.sh")" ] && ! grep -q "^#IOPORT_ACCESS#" "$scratch/control/$script"'
 done
 check "its question is ioport-byte/group-access, default no" \
     'dpkg-deb --info "$deb" templates | grep -A2 "^Template: ioport-byte/group-access$" | grep -q "^Default: false$"'

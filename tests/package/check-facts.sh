@@ -63,6 +63,11 @@ for name in $policy; do
     again=$(cd "$top" && grep -l "^ *$name() *{" debian/* packaging/rpm/*.spec cmake/* 2>/dev/null | tr '\n' ' ')
     check "$name is defined in packaging/access.sh alone${again:+ (also in: $again)}" '[ -z "$again" ]'
 done
+# It shares the scripts' variables: it sets none of theirs (a loop's read
+# once emptied postinst's group).
+own=$(sed 's/#.*//; s/cap_sys_rawio=ep//' "$top/packaging/access.sh" | grep -oE '(^|[[:space:];&|({])[a-z_][a-z0-9_]*=|read -r [a-z0-9_ ]*' |
+    sed 's/^read -r //; s/^[[:space:];&|({]*//; s/=$//' | tr ' ' '\n' | grep -vxE 'access_[a-z0-9_]*|gid|_|' | sort -u | tr '\n' ' ')
+check "the policy sets no variable but its own, named access_..., and \$gid${own:+ (also: $own)}" '[ -z "$own" ]'
 for script in preinst prerm postinst postrm; do
     check "debian/$script takes the policy" 'grep -qx "#IOPORT_ACCESS#" "$top/debian/$script"'
 done
