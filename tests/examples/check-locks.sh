@@ -111,17 +111,26 @@ check "no directory of root's own at all: status 0, unlocked, and said" \
 umount "$roots_home"
 
 # A user's job locks in its own XDG_RUNTIME_DIR: one whose every directory
-# from / down is root's or the user's, through a link of its own too.
-fresh
-rm -rf "${dir:?}" $run/user/nobody && mkdir -m 0700 $run/user/nobody $run/user/nobody/real &&
-    ln -s real $run/user/nobody/flip && chown -hR nobody $run/user/nobody && chmod -R a+rwX "$FAKE"
-if as_nobody test -x "$examples/cmos-dump" -a -x "$here/ioport"; then
+# from / down is root's or the user's, through a link of its own too; and
+# where the shared directory lacks the lock, it makes none there (only
+# root's job does) and locks in its own too.
+while IFS='|' read -r name setup why; do
+    fresh
+    rm -rf "${dir:?}" $run/user/nobody && mkdir -m 0700 $run/user/nobody $run/user/nobody/real &&
+        ln -s real $run/user/nobody/flip && chown -hR nobody $run/user/nobody && chmod -R a+rwX "$FAKE"
+    eval "$setup"
+    if ! as_nobody test -x "$examples/cmos-dump" -a -x "$here/ioport"; then
+        skip "a user's job, $name: nobody cannot run $examples/cmos-dump"
+        continue
+    fi
     as_nobody env XDG_RUNTIME_DIR=$run/user/nobody/flip HOME=/nonexistent $shell "$examples/cmos-dump" >"$FAKE/out" 2>"$FAKE/err"
     status=$?
-    check "a user's job without the shared directory locks in its own XDG_RUNTIME_DIR" \
-        '[ $status = 0 ] && [ -f $run/user/nobody/real/.ioport-locks/ioport-112.lock ] &&
-         [ "$(cat "$FAKE/err")" = "cmos-dump: no $dir: locking in $run/user/nobody/real/.ioport-locks, where other users'"'"' jobs do not look" ] || explain'
-else
-    skip "a user's job in its own XDG_RUNTIME_DIR: nobody cannot run $examples/cmos-dump"
-fi
+    own=$run/user/nobody/real/.ioport-locks
+    check "a user's job, $name: it locks in its own XDG_RUNTIME_DIR" \
+        '[ $status = 0 ] && [ -f $own/ioport-112.lock ] && [ ! -e $lock ] &&
+         [ "$(cat "$FAKE/err")" = "cmos-dump: $why: locking in $own, where other users'"'"' jobs do not look" ] || explain'
+done <<CASES
+without the shared directory||no $dir
+in a shared directory without its lock|shared|no lock for port 112 in $dir (a job of root's makes one)
+CASES
 finish
