@@ -62,12 +62,13 @@ check "and one line says why" \
     'check_err "^ioport: probe: cannot start its process \(Resource temporarily unavailable\)$"'
 rm -rf "$copy"
 
-# --help as bash's own builtins answer it: usage and help, status 2.
-help=$($shell -c 'enable -f "$0" ioport && ioport --help; echo "status $?"' "$builtin" 2>&1)
-check "ioport --help: the usage, the help, status 2" \
+# --help as bash's own builtins answer it: usage and help on standard
+# output, status 2.
+help=$($shell -c 'enable -f "$0" ioport && ioport --help; echo "status $?"' "$builtin" 2>"$err")
+check "ioport --help: the usage, the help, status 2, all on standard output" \
     'printf "%s\n" "$help" | sed -n 1p | grep -qx "ioport: ioport \[PORT \[BYTE\]\]" &&
      printf "%s\n" "$help" | grep -q "Arguments after the second are ignored" &&
-     [ "$(printf "%s\n" "$help" | tail -1)" = "status 2" ]'
+     [ "$(printf "%s\n" "$help" | tail -1)" = "status 2" ] && [ ! -s "$err" ]'
 check "help ioport gives its usage" '$shell -c "enable -f \"$builtin\" ioport && help ioport" | grep -q "^ioport: ioport \[PORT \[BYTE\]\]$"'
 check "type ioport: a shell builtin" '[ "$($shell -c "enable -f \"$builtin\" ioport && type -t ioport")" = builtin ]'
 finish
