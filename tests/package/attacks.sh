@@ -100,20 +100,23 @@ attacks() {
     # 5. A group of that name that is not a system group, or is an
     # account's primary group: the program never carries the capability
     # where that group may run it, even midway through the installs.
-    first=$(awk '$1 == "GID_MIN" { print $2 }' "$root/etc/login.defs")
+    cp "$root/etc/login.defs" /tmp/ioport-login.defs
     while IFS='|' read -r what make; do
         { account userdel daemonuser; account userdel "$group"; account groupdel "$group"; } >/dev/null 2>&1
         eval "$make"
+        made=$?
         : >/tmp/ioport-states
         race system "echo \"\$(stat -c '%g %a' $root$program) \$(getcap $root$program)\" >>/tmp/ioport-states" \
             reinstall
         check "a group $group $what: never the capability with the group's execute bit, root's alone after ($(state))" \
-            '[ "$(state)" = "0:0 755 " ] && ! grep -q "^$(gid) 7[157]0 .*cap_sys_rawio" /tmp/ioport-states || explain'
+            '[ $made = 0 ] && [ "$(state)" = "0:0 755 " ] && ! grep -q "^$(gid) 7[157]0 .*cap_sys_rawio" /tmp/ioport-states ||
+             explain'
     done <<'CASES'
 that is a user's own|account useradd --user-group --no-create-home "$group"
 of the system range that a daemon has as its primary group|account groupadd --system "$group" && account useradd --system --gid "$group" daemonuser
 of the system range, the own group of a system user of that name|account useradd --system --user-group --no-create-home "$group"
-at exactly GID_MIN|account groupadd --gid "$first" "$group"
+at exactly GID_MIN (made 3000 here, a number no group has)|sed -i "s/^GID_MIN.*/GID_MIN 3000/" "$root/etc/login.defs" && account groupadd --gid 3000 "$group"
 CASES
+    cp /tmp/ioport-login.defs "$root/etc/login.defs"
     { account userdel daemonuser; account userdel "$group"; account groupdel "$group"; } >/dev/null 2>&1
 }

@@ -8,7 +8,7 @@
 # examples' locks, which no other user can turn against root.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.grant$'
 . /test/guest-lib.sh
-plan 14
+plan 15
 install_packages
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 usermod -a -G ioport member
@@ -49,6 +49,18 @@ hold
 check "after a removal, the file a member holds reaches no port" \
     'apt-get remove -y ioport-byte >/tmp/apt.log 2>&1 && held && [ -n "$got" ] && [ "$got" != 0 ] && [ "$(port888)" = 33 ]'
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
+# A downgrade: 1.4.0's preinst disarms nothing, so this version's prerm must.
+if [ -f /test/old/ioport-byte_1.4.0_amd64.deb ]; then
+    yes_install "$deb"
+    ioport 888 33
+    hold
+    check "after a downgrade to 1.4.0, the file a member holds reaches no port" \
+        'apt-get install -y --allow-downgrades /test/old/ioport-byte_1.4.0_amd64.deb >/tmp/apt.log 2>&1 && held &&
+         [ -n "$got" ] && [ "$got" != 0 ] && [ "$(port888)" = 33 ]'
+    apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
+else
+    skip "a downgrade to 1.4.0: no 1.4.0 (a clone without its history)"
+fi
 if [ -f "$old" ]; then
     yes_install "$old"
     hold

@@ -4,7 +4,7 @@
 # system, and "usable" where it is not.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.why$'
 . /test/guest-lib.sh
-plan 12
+plan 15
 install_packages
 # ioport-why names the cause and what to do, for each way a port is
 # refused on a real system, and "usable" where it is not.
@@ -12,6 +12,7 @@ answer true >/tmp/reconfigure.log 2>&1
 usermod -a -G ioport member
 useradd --create-home late
 why "a member, a listed port" member 0 "usable: ioport 888 works for you here" "ioport-why 888"
+why "a member, the last port of a listed range" member 0 "usable: ioport 890 works for you here" "ioport-why 890"
 why "a member, a port the list leaves out" member 1 "not usable: /etc/ioport/ports does not name port 112" "ioport-why 112"
 chmod 0664 /etc/ioport/ports
 why "a member, a list the group may write: ioport's own line" member 1 \
@@ -23,6 +24,14 @@ why "a member under no_new_privs" member 1 "not usable: this session runs with n
 why "a member with a copy of the program" member 1 "not usable: /home/member/copy/ioport carries no capability" \
     "mkdir -p \$HOME/copy && cp /usr/bin/ioport \$HOME/copy/ && PATH=\$HOME/copy:\$PATH ioport-why"
 why "a member in a user namespace of its own" member 1 "not usable: this session is in a user namespace" "unshare -Ur ioport-why"
+why "root without CAP_SYS_RAWIO in its bounding set" root 1 \
+    "not usable: CAP_SYS_RAWIO is not in this session's capability bounding set" "setpriv --bounding-set=-sys_rawio ioport-why"
+# A copy that keeps the capability, on a filesystem mounted nosuid.
+mkdir -p /mnt/nosuid && mount -t tmpfs -o nosuid tmpfs /mnt/nosuid && cp -a /usr/bin/ioport /mnt/nosuid/ &&
+    setcap cap_sys_rawio=ep /mnt/nosuid/ioport
+why "a member with a copy that keeps the capability on a nosuid mount" member 1 \
+    "not usable: /mnt/nosuid/ioport lies on a filesystem mounted nosuid" "PATH=/mnt/nosuid:\$PATH ioport-why"
+umount /mnt/nosuid
 why "root" root 0 "usable: root's probe is granted" "ioport-why 112"
 # Root's answer comes from the installed program, never from one that a
 # directory early on PATH holds.
