@@ -28,6 +28,13 @@ endif()
 if(group STREQUAL "")
   return()
 endif()
+# Nothing is set up for a program whose directory another user could
+# change: a prefix of a user's own.
+get_filename_component(bindir ${program} DIRECTORY)
+policy(root_alone ${bindir})
+if(NOT status EQUAL 0)
+  fail("${bindir} is not a directory of root's alone, writable by root only")
+endif()
 policy(system_group ${group})
 if(NOT status EQUAL 0)
   fail("the group ${group} is not a system group, or is a user's own: remove or rename it, or name another")

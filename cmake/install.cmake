@@ -16,6 +16,13 @@ set(IOPORT_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IOPORT_PACKAGE})
 # without the list, the packages write every port above it themselves: no
 # installed file but the default reads as a list.
 set(IOPORT_PORT_LIST ${CMAKE_INSTALL_FULL_SYSCONFDIR}/ioport/ports)
+# The paths the scripts are built with (ioport-why, the install's steps)
+# hold no blank or character a shell would read as more than a name.
+foreach(path IN ITEMS "${IOPORT_PORT_LIST}" "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}")
+  if(NOT path MATCHES "^[A-Za-z0-9_./+-]+$")
+    message(FATAL_ERROR "ioport: ${path}: an install path may hold letters, digits and _ . / + - alone")
+  endif()
+endforeach()
 target_compile_definitions(ioport PRIVATE IOPORT_PORT_LIST="${IOPORT_PORT_LIST}")
 install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PACKAGE})
 # Non-root use from source: with IOPORT_ACCESS_GROUP set, every install
@@ -55,7 +62,9 @@ install(CODE "set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTA
               set(policy ${IOPORT_ACCESS_POLICY})
               set(step disarm)" COMPONENT access)
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install-access.cmake COMPONENT access)
-install(TARGETS ioport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# In the steps' own component: an install of the program alone
+# (--component) disarms the old file and sets up access all the same.
+install(TARGETS ioport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT access)
 # Where bash looks for loadable builtins: Debian's lib/bash; Fedora's RPM
 # names its own, lib64/bash on x86_64.
 set(IOPORT_BASH_LOADABLES_DIR lib/bash CACHE STRING "Directory of the bash builtin, under the prefix")

@@ -105,7 +105,10 @@ lock() {
         owned_alone "$lock_directory" 0 ||
             fail "$lock_directory is not root's alone (another user may have made it, or it is a link): no lock there can be trusted; ask the administrator to remove it and reinstall"
         if [ ! -e "$lockfile" ] && [ ! -L "$lockfile" ] && [ "$(id -u)" = 0 ]; then
-            { : >>"$lockfile" && chgrp "$(group_of "$lock_directory")" "$lockfile" && chmod 0640 "$lockfile"; } 2>/dev/null ||
+            # Made open to root alone: no one outside the group may open it,
+            # even before its group and mode are set.
+            { (umask 077 && : >>"$lockfile") && chgrp "$(group_of "$lock_directory")" "$lockfile" &&
+                chmod 0640 "$lockfile"; } 2>/dev/null ||
                 fail "cannot make the lock $lockfile"
         fi
         if [ -e "$lockfile" ] || [ -L "$lockfile" ]; then
@@ -158,7 +161,9 @@ own_lock() {
     uid=$(id -u)
     if [ "$uid" = 0 ]; then set -- "$1" "$2" /run/user/0 ~root; else set -- "$1" "$2" "$XDG_RUNTIME_DIR" "$HOME"; fi
     for lock_base in "$3" "$4"; do
-        # Its physical path, which is what is checked and opened.
+        # Its physical path, which is what is checked and opened (an empty
+        # one would be the current directory's).
+        [ -n "$lock_base" ] || continue
         lock_base=$(cd -P -- "$lock_base" 2>/dev/null && pwd -P) || continue
         case $lock_base in /?*) owned_alone "$lock_base" "$uid" || continue ;; *) continue ;; esac
         lock_own=$lock_base/.ioport-locks

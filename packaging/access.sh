@@ -54,9 +54,11 @@ make_dirs() {
 # "none", in $gid.
 system_group() {
     gid=$(getent group "$1" | cut -d: -f3)
-    access_first=$(awk '$1 == "GID_MIN" { print $2 }' /etc/login.defs 2>/dev/null)
+    access_first=$(sed -n 's/^GID_MIN[[:space:]]\{1,\}\([0-9]\{1,\}\).*/\1/p' /etc/login.defs 2>/dev/null)
     [ -n "$gid" ] || { gid=none; return 1; }
-    [ "$gid" -lt "${access_first:-1000}" ] && ! getent passwd | awk -F: -v gid="$gid" '$4 == gid { found = 1 } END { exit !found }'
+    # Counted, not asked: a tool missing in the pipe must not read as none.
+    access_primary=$(getent passwd | cut -d: -f4 | grep -cx "$gid")
+    [ "$gid" -lt "${access_first:-1000}" ] && [ "$access_primary" = 0 ]
 }
 
 # disarm PROGRAM: before an installer replaces or removes it. Whoever holds
@@ -64,9 +66,12 @@ system_group() {
 # run it through /proc/self/fd: its capability goes (a chown clears it, where
 # setcap may be missing) and every execute bit but root's. Only where its
 # directory is root's alone: elsewhere another user could have put a link
-# in its place.
+# in its place (said; the install goes on).
 disarm() {
-    if root_alone "${1%/*}" && [ -f "$1" ] && [ ! -L "$1" ]; then
+    [ -e "$1" ] || [ -L "$1" ] || return 0
+    if ! root_alone "${1%/*}"; then
+        access_say "$1 not disarmed: ${1%/*} is not a directory of root's alone"
+    elif [ -f "$1" ] && [ ! -L "$1" ]; then
         chmod go-x "$1" && chown root "$1"
     fi
 }
@@ -104,9 +109,14 @@ root_only() {
 # copy of DEFAULT, or with "every" every port above it (an upgrade from a
 # version without the list, whose members had them all). Written to a new
 # file in the list's directory, then renamed into place, and only where
-# that directory is root's alone: the program trusts no list elsewhere.
-# 1, said, where it is not.
+# that directory is root's alone: the program trusts no list elsewhere;
+# DEFAULT read only as a file of root's in a directory of root's alone.
+# 1, said, where either is not.
 make_list() {
+    if ! root_alone "${2%/*}" || [ -z "$(find "$2" -maxdepth 0 -type f -user 0 2>/dev/null)" ]; then
+        access_say "$2 is not a file of root's in a directory of root's alone: no list made from it"
+        return 1
+    fi
     make_dirs "${1%/*}" 2>/dev/null
     if ! root_alone "${1%/*}"; then
         access_say "${1%/*} is not a directory of root's alone (a link, or writable by others): the program" \
@@ -134,9 +144,9 @@ EOF
 # alone and holding nothing but files of root's with one link each (the
 # locks an earlier install or a job of root's made): a job that holds a
 # lock there goes on holding it. Anything else (a directory another user
-# could once write, with their links or FIFOs in it) is removed, nothing in
-# it followed, and made anew. 1, said, where the directory above is not
-# root's alone.
+# could once write, with their links or FIFOs in it) is renamed aside and
+# removed, nothing in it followed, and the directory made anew; nothing is
+# made in one that is not root's alone. 1, said, where that cannot be.
 make_locks() {
     access_locks=${2-}$(sed -n 's/^d \([^ ]*\) .*/\1/p' "$1")
     make_dirs "${access_locks%/*}" 2>/dev/null
@@ -148,21 +158,32 @@ make_locks() {
         if ! root_alone "$access_locks" ||
             [ -n "$(find "$access_locks" -mindepth 1 -maxdepth 1 ! \( -type f -user 0 -links 1 \) -print)" ]; then
             access_say "$access_locks held what root did not make, or others could write it: removed, and made anew"
-            rm -rf "$access_locks"
+            # Renamed first: whatever another user still does in it, the
+            # name is free for a directory of root's.
+            access_stale=$(mktemp -d "$access_locks.old.XXXXXX") && mv "$access_locks" "$access_stale/" || return 1
+            rm -rf "$access_stale" || access_say "$access_stale could not be removed whole: left, and no longer used"
         fi
     fi
-    [ -d "$access_locks" ] || mkdir -m 0700 "$access_locks" || return 1
+    [ -e "$access_locks" ] || [ -L "$access_locks" ] || mkdir -m 0700 "$access_locks" || return 1
+    root_alone "$access_locks" || return 1
     while read -r access_type access_path access_mode access_owner access_group _; do
         case $access_type in
         f)
+            # Made open to root alone: no one outside the group may open
+            # it, even before its mode is set.
             access_lock=${2-}$access_path
-            { [ -e "$access_lock" ] || : >"$access_lock"; } &&
+            { [ -e "$access_lock" ] || (umask 077 && : >"$access_lock"); } &&
                 chown "$access_owner:$access_group" "$access_lock" && chmod "$access_mode" "$access_lock"
             ;;
         d) access_directory="$access_owner:$access_group $access_mode" ;;
         esac || return 1
     done <"$1"
-    chown "${access_directory% *}" "$access_locks" && chmod "${access_directory#* }" "$access_locks"
+    chown "${access_directory% *}" "$access_locks" && chmod "${access_directory#* }" "$access_locks" || return 1
+    # A file of the same name in /etc/tmpfiles.d replaces CONF at each boot.
+    access_override=${2-}/etc/tmpfiles.d/${1##*/}
+    if [ -e "$access_override" ] && ! cmp -s "$access_override" "$1"; then
+        access_say "$access_override replaces ${1#"${2-}"} at each boot: the lock directory is made as it says"
+    fi
 }
 
 # drop_old_locks [ROOT]: the lock directory of earlier versions, in
@@ -172,6 +193,7 @@ make_locks() {
 drop_old_locks() {
     access_old=${1-}/run/lock/ioport
     if [ -n "$(find "$access_old" -maxdepth 0 -type d -user 0 2>/dev/null)" ] && safe_above "$access_old"; then
-        rm -rf "$access_old"
+        rm -rf "$access_old" || access_say "$access_old could not be removed whole: left, and no longer used"
     fi
+    return 0
 }

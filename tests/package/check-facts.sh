@@ -71,6 +71,8 @@ check "the policy sets no variable but its own, named access_..., and \$gid${own
 for script in preinst prerm postinst postrm; do
     check "debian/$script takes the policy" 'grep -qx "#IOPORT_ACCESS#" "$top/debian/$script"'
 done
+check "no line of the policy begins with %, which rpm would read as a section of its recipe" \
+    '! grep -q "^%" "$top/packaging/access.sh"'
 check "each scriptlet of the RPM's that acts takes it (%pre, %preun, %post, %posttrans)" \
     '[ "$(awk "/^%(pre|preun|post|posttrans)\$/ { name = \$1 } /^%\\(cat %\\{SOURCE2\\}\\)\$/ { print name }" "$recipe" |
          tr "\n" " ")" = "%pre %preun %post %posttrans " ]'
