@@ -87,6 +87,14 @@ attacks() {
     reinstall
     check "a lock directory once group-writable, chmod 0755, a member's links in it: nothing followed, made anew" \
         '[ "$planted" = 2 ] && victims_intact && locks_made || explain'
+    # 3b. One still open to the group: a member floods it with files, so
+    # that root cannot empty it, and keeps a link among them.
+    victims_set
+    chmod 2775 "$locks"
+    race as_member ": >$locks/flood\$n 2>/dev/null; ln -s $to_victim $locks/ioport-66.lock 2>/dev/null" reinstall
+    check "a lock directory the group may write, a member flooding it and keeping a link: nothing followed, made anew" \
+        'victims_intact && locks_made || explain'
+    rm -rf "$locks".old.*
     # 4. The list's directory writable by the group before the first
     # install: a member keeps links where the list is written.
     victims_set

@@ -7,7 +7,7 @@
 # built from source with: -DIOPORT_ACCESS_GROUP=ioport
 # Run it alone: ctest --preset tests -R 'package.debian12-system.attacks$'
 . /test/guest-lib.sh
-plan 17
+plan 19
 install_packages
 as_other() { runuser -u other -- sh -c "$1"; }
 as_member() { runuser -u member -- sh -c "$1"; }
