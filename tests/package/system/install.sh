@@ -9,7 +9,7 @@
 # installed lpt-print: the host reads it from QEMU's parallel port.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.install$'
 . /test/guest-lib.sh
-plan 30
+plan 31
 install_packages
 check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
@@ -51,6 +51,14 @@ check "and keeps the group access, the capability and the administrator's list" 
     '[ "$(dpkg-query -W -f="\${Version}" ioport-byte)" = 99.0.0 ] &&
      [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport &&
      cmp -s /tmp/ports.edited /etc/ioport/ports && as member "ioport 112 15"'
+# An upgrade that fails after prerm disarmed the program (the new
+# version's preinst fails): postinst's abort-upgrade sets it up again.
+rm -rf /tmp/failing && dpkg-deb -R /test/new/ioport-byte_99.0.0_amd64.deb /tmp/failing &&
+    sed -i 's/^Version: .*/Version: 99.0.1/' /tmp/failing/DEBIAN/control && printf '#!/bin/sh\nexit 1\n' >/tmp/failing/DEBIAN/preinst &&
+    dpkg-deb --root-owner-group -b /tmp/failing /tmp/failing.deb >/dev/null
+check "an upgrade that fails after prerm leaves the program as it was, the group's with the capability" \
+    '! dpkg -i /tmp/failing.deb >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = "cap_sys_rawio=ep" ] &&
+     as member ioport && [ "$(dpkg-query -W -f="\${Version} \${Status}" ioport-byte)" = "99.0.0 install ok installed" ]'
 check "a reinstall and a reconfigure keep them too" \
     'apt-get install -y --reinstall $newer >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] &&
      [ "$(caps)" = "cap_sys_rawio=ep" ] && as member ioport && answer true >/tmp/reconfigure.log 2>&1 &&

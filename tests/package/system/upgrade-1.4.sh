@@ -7,7 +7,7 @@
 # package's stays theirs through the upgrade and the answer no.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.upgrade-1.4$'
 . /test/guest-lib.sh
-plan 4
+plan 5
 install_packages
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 old=/test/old/ioport-byte_1.4.0_amd64.deb
@@ -43,9 +43,21 @@ if [ -f "$old" ]; then
          ! grep -Eq "every port|now they have only" /tmp/apt.log && [ "$(override)" = "root lp 710 /usr/bin/ioport" ]'
     dpkg-statoverride --remove /usr/bin/ioport
     apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
+
+    # An upgrade that fails after this version's preinst disarmed 1.4.0's
+    # program (a directory where a new file goes): postrm's abort-upgrade
+    # gives it back its mode and capability.
+    from_old true
+    mkdir -p /usr/bin/ioport-why/in-the-way
+    check "an upgrade from 1.4.0 that fails after preinst leaves its program as it was, the group's with the capability" \
+        '! apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = cap_sys_rawio=ep ] &&
+         [ "$(dpkg-query -W -f="\${Version} \${Status}" ioport-byte)" = "1.4.0 install ok installed" ]'
+    rm -r /usr/bin/ioport-why
+    apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 else
     skip "a plain upgrade from 1.4.0: no 1.4.0 (a clone without its history)"
     skip "an administrator's override over 1.4.0: no 1.4.0"
     skip "an upgrade from 1.4.0 under an override with yes: no 1.4.0"
+    skip "an upgrade from 1.4.0 that fails after preinst: no 1.4.0"
 fi
 end_theme
