@@ -44,7 +44,7 @@ root_alone() {
 # make_dirs DIR: DIR, and every directory missing above it, each made by a
 # mkdir that fails where another has taken the name; 1 where one cannot be.
 make_dirs() {
-    [ -e "$1" ] || [ -L "$1" ] || { make_dirs "${1%/*}" && mkdir -m 0755 "$1"; }
+    [ -z "$1" ] || [ -e "$1" ] || [ -L "$1" ] || { make_dirs "${1%/*}" && mkdir -m 0755 "$1"; }
 }
 
 # system_group GROUP: whether GROUP may be given the program: it exists, is
