@@ -33,6 +33,8 @@ old=/test/old/ioport-byte_1.3.0_amd64.deb
 
 # A descriptor on the program outlives its name: what dpkg replaces or
 # removes must have been disarmed first, or the member keeps the capability.
+# Each case sets port 888 to 33 before the member's write of 77, and reads
+# it after.
 yes_install "$deb"
 ioport 888 33
 hold
@@ -45,6 +47,7 @@ check "after the answer no and an upgrade, the file a member holds reaches no po
      apt-get install -y $newer >/tmp/apt.log 2>&1 && held && [ -n "$got" ] && [ "$got" != 0 ] && [ "$(port888)" = 33 ]'
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 yes_install "$deb"
+ioport 888 33
 hold
 check "after a removal, the file a member holds reaches no port" \
     'apt-get remove -y ioport-byte >/tmp/apt.log 2>&1 && held && [ -n "$got" ] && [ "$got" != 0 ] && [ "$(port888)" = 33 ]'
@@ -63,6 +66,7 @@ else
 fi
 if [ -f "$old" ]; then
     yes_install "$old"
+    ioport 888 33
     hold
     check "after an upgrade from 1.3.0 with the answer no, the file a member holds reaches no port" \
         'echo "ioport-byte ioport-byte/group-access boolean false" | debconf-set-selections &&
