@@ -7,8 +7,9 @@
 # that the setgid bit holds) records every request and answers open, statx
 # and read as told. The list's path is built into the executable: the
 # scratch tmpfs goes over /usr/local in a mount namespace of this test's own.
-# Usage: port_grant.sh EXECUTABLE LIST-PATH (as root; skipped otherwise)
-exe=$1 list=$2
+# Usage: port_grant.sh EXECUTABLE LIST-PATH STATX-MASK (as root; skipped
+# otherwise)
+exe=$1 list=$2 statx_mask=$3
 export LC_ALL=C.UTF-8 LANGUAGE=
 . "$(dirname "$0")/lib/tap.sh"
 if [ "$(id -u)" != 0 ] || [[ $list != /usr/local/* ]] || ! command -v strace >/dev/null; then
@@ -178,6 +179,22 @@ for c in "open:error=EACCES|cannot be opened" "statx:error=EIO:when=$((${#slashe
     run "${c%%|*}" 888 5
     expect "$c: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none" no
 done
+
+# A filesystem whose statx leaves out what the checks read (the type, the
+# mode or the owner, which would read as 0, root; the list's link count or
+# size), on every directory and the list: nothing is trusted. (The tracer
+# records no calls: no request is judged by the line alone.)
+for c in "1|/: cannot be examined" "2|/: cannot be examined" "8|/: cannot be examined" "4|cannot be examined" \
+    "0x200|cannot be examined"; do
+    : >"$trace"
+    "$statx_mask" "${c%%|*}" "$tool" 888 5 >/usr/local/out 2>/usr/local/err
+    status=$? first=$(head -n 1 /usr/local/err)
+    expect "statx's mask without ${c%%|*}: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none" no
+done
+: >"$trace"
+"$statx_mask" 0 "$tool" 888 5 >/usr/local/out 2>/usr/local/err
+status=$? first=$(head -n 1 /usr/local/err)
+expect "statx's whole mask, through the same tracer: the list grants" 216 "$report" no
 
 # Started with descriptors 0 to 2 closed: each is opened on /dev/null
 # before anything else, so the list is read on a descriptor above them and
