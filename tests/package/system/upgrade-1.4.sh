@@ -45,14 +45,17 @@ if [ -f "$old" ]; then
     apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 
     # An upgrade that fails after this version's preinst disarmed 1.4.0's
-    # program (a directory where a new file goes): postrm's abort-upgrade
-    # gives it back its mode and capability.
+    # program (another package owns a file that is new in this version):
+    # postrm's abort-upgrade gives it back its mode and capability.
     from_old true
-    mkdir -p /usr/bin/ioport-why/in-the-way
+    mkdir -p /tmp/owner/DEBIAN /tmp/owner/usr/bin && : >/tmp/owner/usr/bin/ioport-why &&
+        printf '%s\n' "Package: ioport-why-owner" "Version: 1" "Architecture: all" "Maintainer: test <test@example.org>" \
+            "Description: owns a file of ioport-byte's" >/tmp/owner/DEBIAN/control &&
+        dpkg-deb --root-owner-group -b /tmp/owner /tmp/owner.deb >/dev/null && dpkg -i /tmp/owner.deb >/tmp/apt.log 2>&1
     check "an upgrade from 1.4.0 that fails after preinst leaves its program as it was, the group's with the capability" \
         '! apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] && [ "$(caps)" = cap_sys_rawio=ep ] &&
          [ "$(dpkg-query -W -f="\${Version} \${Status}" ioport-byte)" = "1.4.0 install ok installed" ]'
-    rm -r /usr/bin/ioport-why
+    dpkg --purge ioport-why-owner >/dev/null 2>&1
     apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 else
     skip "a plain upgrade from 1.4.0: no 1.4.0 (a clone without its history)"
