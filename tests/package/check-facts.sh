@@ -4,9 +4,10 @@
 # home, checked wherever a file that cannot read its home writes it again:
 # the version (CMakeLists.txt), the packages' name (cmake/install.cmake),
 # the access group's name (debian/postinst, which makes it), the examples'
-# lock directory (examples/shared.sh, whose lock() uses it) and the number of
-# the Debian release the VMs' system is (scripts/lib/archive.sh). Needs no
-# package built.
+# lock directory (examples/shared.sh, whose lock() uses it), the install
+# policy (packaging/access.sh), the number of the Debian release the VMs'
+# system is (scripts/lib/archive.sh), and the system themes' names. Needs
+# no package built.
 # Usage: check-facts.sh SOURCE-DIR
 top=$(cd "$1" && pwd)
 . "$(dirname "$0")/../lib/tap.sh"
@@ -86,6 +87,14 @@ check "the kernels of $suite are named debian$number-..." \
     '[ -n "$names" ] && ! echo "$names" | grep -qv "^debian$number-"'
 check "and the Debian system's tests are package.debian$number-system.THEME" \
     'grep -q "^  set(name package.debian$number-system.\${theme})$" "$top/tests/package/CMakeLists.txt"'
+
+# A theme name that is no theme fails, never runs its prefix's theme (only
+# piuparts' NAME-ANSWER share a file).
+for name in upgrade-1.5 install-typo; do
+    said=$(bash "$top/tests/package/system/boot-system.sh" /tmp /nonexistent "$name" 2>&1)
+    status=$?
+    check "boot-system.sh refuses the theme $name" '[ $status = 2 ] && [ "$said" = "no such theme: $name" ]'
+done
 
 # Every other lock directory that a script or a document names is this one.
 # The one earlier versions had, /run/lock/ioport, is named only to take it

@@ -4,8 +4,6 @@
 . /tap.sh
 . /expect.sh
 digits=$(digits_of /bin/ioport)
-# plan N (tap.sh): announces how many results this script will give; the
-# host fails the run unless exactly that many arrive, all of them ok.
 
 # As an unprivileged user (uid 1000: no capability at all).
 grep -q '^user:' /etc/passwd 2>/dev/null || {

@@ -21,7 +21,9 @@ top=$(cd "$here/../../.." && pwd)
 build=$(cd "$1" && pwd)
 theme=$3 guest=$here/$3.sh
 case $theme in */*) guest=$theme theme= ;; esac
-[ -f "$guest" ] || guest=$here/${theme%-*}.sh
+# NAME-ANSWER shares NAME.sh only where NAME.sh takes answers (piuparts):
+# a name that is no theme fails, never runs its prefix's.
+[ -f "$guest" ] || ! grep -q "^${theme%-*}-[a-z]*) answer=" "$here/${theme%-*}.sh" 2>/dev/null || guest=$here/${theme%-*}.sh
 [ -f "$guest" ] || { echo "no such theme: $theme" >&2; exit 2; }
 append=$(sed -n 's/^# kernel command line: //p' "$guest")
 # A theme that installs from source says how the trees are configured.

@@ -12,7 +12,8 @@ install_packages
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 case $(cat /test/theme) in
 piuparts-yes) answer=true expected="root:ioport 750 cap_sys_rawio=ep" ;;
-*) answer=false expected="root:root 755 " ;;
+piuparts-no) answer=false expected="root:root 755 " ;;
+*) echo "piuparts.sh: no such theme: $(cat /test/theme) (piuparts-yes or piuparts-no)"; exit 2 ;;
 esac
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 scripts=/tmp/piuparts-$answer

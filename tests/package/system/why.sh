@@ -6,8 +6,6 @@
 . /test/guest-lib.sh
 plan 15
 install_packages
-# ioport-why names the cause and what to do, for each way a port is
-# refused on a real system, and "usable" where it is not.
 answer true >/tmp/reconfigure.log 2>&1
 usermod -a -G ioport member
 useradd --create-home late
