@@ -2,18 +2,36 @@
 # Bad arguments on a real kernel: status 2, one line, nothing written.
 # Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/arguments.sh
 . /guest-lib.sh
-plan 13
+plan 16
 run ioport 888 77
-for args in "''" "-1" "+888" "0x378" "' 888'" "1024" "99999999999999999999"; do
+# argument|the line it gets, each row with its own answer.
+while IFS='|' read -r args want; do
     eval "run ioport $args 5"
-    case $args in 1024 | 9*) want=$LargePort ;; *) want=$InvalidPort ;; esac
+    eval "want=\$$want"
     expect "port number $args is rejected" 2 "$want"
-done
-for args in "''" "-1" "0x10" "256" "99999999999999999999"; do
+done <<'CASES'
+''|InvalidPort
+-1|InvalidPort
++888|InvalidPort
+0x378|InvalidPort
+' 888'|InvalidPort
+1024|LargePort
+2048|LargePort
+4294968184|LargePort
+99999999999999999999|LargePort
+CASES
+while IFS='|' read -r args want; do
     eval "run ioport 888 $args"
-    case $args in 2* | 9*) want=$LargeByte ;; *) want=$InvalidByte ;; esac
+    eval "want=\$$want"
     expect "byte value $args is rejected" 2 "$want"
-done
+done <<'CASES'
+''|InvalidByte
+-1|InvalidByte
+0x10|InvalidByte
+256|LargeByte
+300|LargeByte
+99999999999999999999|LargeByte
+CASES
 run ioport 888; expect "no bad argument wrote to port 888" 77
 
 summary
