@@ -2,12 +2,13 @@
 # Run by `cmake --install` twice, with the steps of the install policy
 # (packaging/access.sh, the packages' own) that an install from source
 # takes. step=disarm, before bin/ioport (${program}) is replaced: the old
-# file is disarmed and removed (see install.cmake). step=grant, after, when a group is named: copies the
-# default port list (${default_list}) to ${list}, the list the program was
-# built to read, unless one is there (never the administrator's edit
-# overwritten); makes the examples' lock directory (${locks}) as
-# ${tmpfiles} says; then gives the program to root:${group}, mode 0750,
-# with CAP_SYS_RAWIO, where the group is a system group.
+# file is disarmed and removed (see install.cmake). step=grant, after, when
+# a group is named: copies the default port list (${default_list}) to
+# ${list}, the list the program was built to read, unless one is there
+# (never the administrator's edit overwritten); makes the examples' lock
+# directory (${locks}) as ${tmpfiles} says; then gives the program to
+# root:${group}, mode 0750, with CAP_SYS_RAWIO, where the group is a
+# system group.
 # The program's own steps come last, the capability last of all: any step
 # that fails stops the install with the reason, and leaves the file without
 # the capability, root's alone or its group's without port access, as the
