@@ -5,8 +5,9 @@
 //   ioport PORT          read: the byte at PORT becomes the exit status
 //   ioport PORT BYTE     write: BYTE goes to PORT, status 0
 //
-// Arguments after the second are ignored. A bad argument ends the process
-// with status 2 and one line on standard error; a refused port instruction
+// Arguments after the second are ignored. A bad argument, or an option
+// (which it takes none of), ends the process with status 2 and one line on
+// standard error; a refused port instruction
 // ends it with run-time error 216. A member of the access group asks only
 // for the ports the administrator's list names (port_grant.cpp).
 #include "arch/syscall.h"
@@ -33,6 +34,13 @@ long RequestPortAccess(int firstPort, int portCount)
     return SystemCall(__NR_ioperm, firstPort, portCount, 1);
 }
 
+// An option, not a number: "-" and a letter or another "-" ("-1" is a
+// number, if an invalid one).
+bool IsOption(const char* text)
+{
+    return text[0] == '-' && text[1] != '\0' && (text[1] < '0' || text[1] > '9');
+}
+
 int ReadByteArgument(const char* text)
 {
     int value = ReadDecimalArgument(text);
@@ -57,6 +65,8 @@ int Main(int argumentCount, char** arguments)
 
     // The port number is judged before any request, so a bad one never
     // reaches the kernel or the hardware.
+    if (IsOption(arguments[0]))
+        RejectArgument(UsageText);
     PortNumber = ReadDecimalArgument(arguments[0]);
     if (PortNumber < 0)
         RejectArgument(InvalidPortText);

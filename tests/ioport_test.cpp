@@ -21,6 +21,8 @@ const std::string InvalidPort = "ioport: invalid port number (expected 0 to 1023
 const std::string LargePort = "ioport: port number too large (expected 0 to 1023)\n";
 const std::string InvalidByte = "ioport: invalid byte value (expected 0 to 255)\n";
 const std::string LargeByte = "ioport: byte value too large (expected 0 to 255)\n";
+const std::string Usage =
+    "ioport: usage: ioport [PORT [BYTE]]; man ioport tells more, and ioport-why PORT why a port is refused\n";
 
 struct BadArguments {
     std::vector<std::string> arguments;
@@ -30,6 +32,12 @@ struct BadArguments {
 const BadArguments BadArgumentCases[] = {
     {{""}, InvalidPort}, // an unset shell variable must not mean port 0
     {{"-1"}, InvalidPort},
+    {{"-"}, InvalidPort},
+    {{"-h"}, Usage},
+    {{"--help"}, Usage},
+    {{"--version"}, Usage},
+    {{"-x", "12"}, Usage},
+    {{"888", "-h"}, InvalidByte}, // only the first argument can be an option
     {{"+888"}, InvalidPort},
     {{"0x378"}, InvalidPort},
     {{" 888"}, InvalidPort},

@@ -36,6 +36,11 @@ x|invalid port number (expected 0 to 1023)
 CASES
     $shell "$why" '' >"$out" 2>"$err"
     check "[$shell] an empty port is invalid, as ioport's" '[ $? = 2 ] && grep -q "invalid port number" "$err"'
+    for option in -h --help; do
+        $shell "$why" $option >"$out" 2>"$err"
+        check "[$shell] ioport-why $option: the usage on standard output, status 0" \
+            '[ $? = 0 ] && [ ! -s "$err" ] && [ "$(sed -n 1p "$out")" = "usage: ioport-why [PORT]" ]'
+    done
     if { zcat /proc/config.gz || cat "/boot/config-$(uname -r)"; } 2>/dev/null | grep -q '^# CONFIG_X86_IOPL_IOPERM is not set'; then
         for who in $users; do
             as=

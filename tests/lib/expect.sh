@@ -12,6 +12,7 @@ InvalidPort="ioport: invalid port number (expected 0 to 1023)"
 LargePort="ioport: port number too large (expected 0 to 1023)"
 InvalidByte="ioport: invalid byte value (expected 0 to 255)"
 LargeByte="ioport: byte value too large (expected 0 to 255)"
+Usage="ioport: usage: ioport [PORT [BYTE]]; man ioport tells more, and ioport-why PORT why a port is refused"
 
 # run COMMAND...: runs it, leaving its status in $status and its output in
 # /tmp/out and /tmp/err.

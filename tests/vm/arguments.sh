@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: ISC
-# Bad arguments on a real kernel: status 2, one line, nothing written.
+# Bad arguments and options on a real kernel: status 2, one line, nothing
+# written.
 # Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/arguments.sh
 . /guest-lib.sh
-plan 16
+plan 18
 run ioport 888 77
 # argument|the line it gets, each row with its own answer.
 while IFS='|' read -r args want; do
@@ -19,6 +20,8 @@ done <<'CASES'
 2048|LargePort
 4294968184|LargePort
 99999999999999999999|LargePort
+-h|Usage
+--help|Usage
 CASES
 while IFS='|' read -r args want; do
     eval "run ioport 888 $args"
