@@ -61,7 +61,7 @@ check "and debian/postrm's purge removes it" 'grep -q "^    rm -rf \"\$state\" $
 policy=$(sed -n 's/^\([a-z_]*\)() {.*/\1/p' "$top/packaging/access.sh" | tr '\n' ' ')
 check "the policy's functions are read from their home ($policy)" '[ -n "$policy" ]'
 for name in $policy; do
-    again=$(cd "$top" && grep -l "^ *$name() *{" debian/* packaging/rpm/*.spec cmake/* 2>/dev/null | tr '\n' ' ')
+    again=$(cd "$top" && grep -l "^ *$name() *{" debian/* "$recipe" cmake/* 2>/dev/null | tr '\n' ' ')
     check "$name is defined in packaging/access.sh alone${again:+ (also in: $again)}" '[ -z "$again" ]'
 done
 # It shares the scripts' variables: it sets none of theirs (a loop's read
