@@ -5,24 +5,34 @@
 // strace, which cannot trace the i386 build under its emulator; this tracer
 // has the build's own width, so the VMs run the case on every kernel.
 // Usage: short_write COUNT PROGRAM [ARGUMENT...]; its status is the program's.
-#include <signal.h>
-#include <stdio.h>
+#include "../support/tracer.h"
+
 #include <stdlib.h>
-#include <sys/ptrace.h>
 #include <sys/syscall.h>
-#include <sys/user.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-#if defined(__x86_64__)
-long& Call(user_regs_struct& registers) { return reinterpret_cast<long&>(registers.orig_rax); }
-long& Result(user_regs_struct& registers) { return reinterpret_cast<long&>(registers.rax); }
-#else
-long& Call(user_regs_struct& registers) { return registers.orig_eax; }
-long& Result(user_regs_struct& registers) { return registers.eax; }
-#endif
+long Answer;
+bool Skipped, Answered;
+
+// The first write is made no call at its entry (the kernel makes none),
+// and answered COUNT at its exit; every later write is the program's own.
+bool AnswerFirstWrite(pid_t, user_regs_struct& registers, bool exit)
+{
+    if (Answered)
+        return false;
+    if (!exit && CallNumber(registers) == SYS_write) {
+        CallNumber(registers) = -1;
+        Skipped = true;
+        return true;
+    }
+    if (exit && Skipped) {
+        CallResult(registers) = Answer;
+        Answered = true;
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -32,57 +42,6 @@ int main(int count, char** arguments)
         fprintf(stderr, "usage: short_write COUNT PROGRAM [ARGUMENT...]\n");
         return 127;
     }
-    long answer = atol(arguments[1]);
-    pid_t child = fork();
-    if (child == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        execvp(arguments[2], arguments + 2);
-        perror(arguments[2]);
-        _exit(127);
-    }
-    int status;
-    waitpid(child, &status, 0);
-    ptrace(PTRACE_SETOPTIONS, child, nullptr,
-           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL));
-    // Writes count from the exec on (not this tracer's own child's); a
-    // syscall stop is an entry and the next one its exit, and the exec's
-    // event comes between its entry and its exit.
-    bool started = false, entry = true, skipped = false;
-    int pass = 0;
-    for (;;) {
-        ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(pass)));
-        pass = 0;
-        if (waitpid(child, &status, 0) < 0) {
-            perror("waitpid");
-            return 127;
-        }
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status);
-        if (WIFSIGNALED(status))
-            return 128 + WTERMSIG(status);
-        if (status >> 8 == (SIGTRAP | PTRACE_EVENT_EXEC << 8)) {
-            started = true, entry = false;
-            continue;
-        }
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            pass = WSTOPSIG(status); // the program's own signal, handed on
-            continue;
-        }
-        bool exit = !entry;
-        entry = exit;
-        if (!started)
-            continue;
-        user_regs_struct registers;
-        ptrace(PTRACE_GETREGS, child, nullptr, &registers);
-        if (!exit && Call(registers) == SYS_write) {
-            Call(registers) = -1; // no such call: the kernel makes none
-            ptrace(PTRACE_SETREGS, child, nullptr, &registers);
-            skipped = true;
-        } else if (exit && skipped) {
-            Result(registers) = answer;
-            ptrace(PTRACE_SETREGS, child, nullptr, &registers);
-            started = false; // once: every later write is the program's own
-        }
-    }
+    Answer = atol(arguments[1]);
+    return RunTraced(arguments + 2, nullptr, AnswerFirstWrite);
 }
