@@ -8,7 +8,8 @@
 #
 # The rule every function here keeps: root never creates, chowns, chmods,
 # writes or renames through a name in a directory that anyone but root can
-# write, or below one. It makes names only in a directory of root's alone,
+# write, or below one (a sticky one above is safe: there no one else may
+# rename what root made). It makes names only in a directory of root's alone,
 # by steps that fail rather than follow (a mkdir of a new name, a new file
 # from mktemp renamed into place), and keeps nothing it did not make
 # without first looking at every entry, in a directory no one else can
@@ -41,10 +42,12 @@ root_alone() {
     [ -n "$(find "$1" -maxdepth 0 -type d -user 0 ! -perm -020 ! -perm -002 2>/dev/null)" ] && safe_above "$1"
 }
 
-# make_dirs DIR: DIR, and every directory missing above it, each made by a
-# mkdir that fails where another has taken the name; 1 where one cannot be.
+# make_dirs DIR: DIR, and every directory missing above it, each made only
+# in a directory of root's alone, by a mkdir that fails where another has
+# taken the name; 1 where one cannot be.
 make_dirs() {
-    [ -z "$1" ] || [ -e "$1" ] || [ -L "$1" ] || { make_dirs "${1%/*}" && mkdir -m 0755 "$1"; }
+    [ -z "$1" ] || [ -e "$1" ] || [ -L "$1" ] ||
+        { make_dirs "${1%/*}" && access_parent=${1%/*} && root_alone "${access_parent:-/}" && mkdir -m 0755 "$1"; }
 }
 
 # system_group GROUP: whether GROUP may be given the program: it exists, is
