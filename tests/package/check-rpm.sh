@@ -70,6 +70,13 @@ if [ "$(id -u)" = 0 ]; then
     check "an administrator's edit of the list outlives a reinstall" \
         'rpm --root "$scratch/root" --nodeps -U --replacepkgs "$rpm" >&2 &&
          [ "$(tail -n 1 "$scratch/root/etc/ioport/ports")" = 112-113 ]'
+    # held_disarmed: the program file descriptor 8 holds has no capability
+    # (setcap -v reads it through the descriptor, which getcap skips as a
+    # link) and no execute bit but root's.
+    held_disarmed() {
+        [ -e /proc/$$/fd/8 ] && ! setcap -v cap_sys_rawio=ep /proc/$$/fd/8 >/dev/null 2>&1 &&
+            [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]
+    }
     # The list is made once, where the administrator had none: every port
     # only on an upgrade from a version whose program gave them (1.2.0 to
     # 1.3.x with the capability), seen on that program; a list or a link
@@ -108,8 +115,7 @@ if [ "$(id -u)" = 0 ]; then
              { [ "$want" != 0-1023 ] || grep -q "members of the group ioport keep every port" "$scratch/upgrade.log"; }'
         if [ -e /proc/$$/fd/8 ]; then
             check "$name: the old program a descriptor holds has no capability, no execute bits but root's" \
-                '[ -e /proc/$$/fd/8 ] && ! setcap -v cap_sys_rawio=ep /proc/$$/fd/8 >/dev/null 2>&1 &&
-                 [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
+                'held_disarmed'
         fi
     done <<CASES
 a fresh install beside the state a dead upgrade left|mkdir -p "\$root2/var/lib/rpm-state/$package" && touch "\$root2/var/lib/rpm-state/$package/without-list" "\$root2/var/lib/rpm-state/$package/granted"|888-890
@@ -131,8 +137,7 @@ CASES
     exec 8<"$root2/usr/bin/ioport"
     rpm --root "$root2" --nodeps -e "$package" 2>"$scratch/upgrade.log"
     check "an erase: the program a descriptor holds has no capability, no execute bits but root's" \
-        '[ -e /proc/$$/fd/8 ] && ! setcap -v cap_sys_rawio=ep /proc/$$/fd/8 >/dev/null 2>&1 &&
-         [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
+        'held_disarmed'
     exec 8<&-
     # A group ioport that is a user's own (useradd's private group, in the
     # users' range) is not given the program.
