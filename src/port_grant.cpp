@@ -39,6 +39,18 @@ void AppendDecimal(unsigned number)
     Append(digits);
 }
 
+// Every refusal names where its cause and remedy are told: ioport-why, for
+// the port asked about (none for the probe's three).
+void AppendAdvice(int first, int count)
+{
+    Append(" (ioport-why ");
+    if (count == 1) {
+        AppendDecimal(static_cast<unsigned>(first));
+        Append(" ");
+    }
+    Append("tells what to do)");
+}
+
 void WriteLine()
 {
     Line[LineLength++] = '\n';
@@ -176,7 +188,7 @@ bool ListAllowsPorts(int first, int count, bool say)
     if (why == nullptr && port == first + count)
         return true;
     if (why != nullptr) {
-        // "ioport: LIST[:LINE]: [DIRECTORY: ]WHY; no port is granted"
+        // "ioport: LIST[:LINE]: [DIRECTORY: ]WHY; no port is granted (ADVICE)"
         Append("ioport: ");
         Append(PortListPath);
         if (line > 0) {
@@ -190,12 +202,14 @@ bool ListAllowsPorts(int first, int count, bool say)
         }
         Append(why);
         Append("; no port is granted");
+        AppendAdvice(first, count);
         WriteLine();
     } else if (say) {
         Append("ioport: port ");
         AppendDecimal(static_cast<unsigned>(port));
         Append(" is not in ");
         Append(PortListPath);
+        AppendAdvice(port, 1);
         WriteLine();
     }
     return false;

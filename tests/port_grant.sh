@@ -60,6 +60,9 @@ expect() {
     fi
 }
 none="; no port is granted"
+# Each of the list's lines ends by naming ioport-why, for the port asked
+# about, or without one for the probe.
+advice() { echo " (ioport-why ${1:+$1 }tells what to do)"; }
 renamed="(write a new list and rename it into place)"
 writable="writable by group or others $renamed"
 dir_writable="writable by group or others (make it root's alone, then write a new list and rename it into place)"
@@ -70,18 +73,18 @@ printf '# printer\n888-890\n' | put
 run "" 888 5;   expect "a named port is asked for" 216 "$report" yes
 run "" 889;     expect "a port inside a named range too" 216 "$report" yes
 run "" 112;     expect "a port the list leaves out is refused, not asked for" 216 \
-                       "ioport: port 112 is not in $list" no
+                       "ioport: port 112 is not in $list$(advice 112)" no
 grep -q "^$report" /usr/local/err && ok "and the report follows the line" || fail "no report: $(cat /usr/local/err)"
 # Access the process was started with (a parent's ioperm or iopl) is
 # turned off first, so the refused port is never reached; where that
 # fails, the call ends at once with 216 and no instruction.
 dropped 112 && ok "and any access to port 112 it inherited is turned off" || fail "not dropped: $(cat "$trace")"
 run ioperm:error=EPERM 112; expect "where that cannot be done, status 216 after the line alone" 216 \
-                       "ioport: port 112 is not in $list" no
+                       "ioport: port 112 is not in $list$(advice 112)" no
 [ "$(wc -l </usr/local/err)" = 1 ] && ok "with no report, as no instruction ran" || fail "more: $(cat /usr/local/err)"
-run iopl:error=EPERM 112;   expect "the same where iopl cannot be lowered" 216 "ioport: port 112 is not in $list" no
+run iopl:error=EPERM 112;   expect "the same where iopl cannot be lowered" 216 "ioport: port 112 is not in $list$(advice 112)" no
 run ioperm:error=ENOSYS 112; expect "a kernel without ioperm had none to give: the report follows" 216 \
-                       "ioport: port 112 is not in $list" no
+                       "ioport: port 112 is not in $list$(advice 112)" no
 grep -q "^$report" /usr/local/err && ok "(its report)" || fail "no report: $(cat /usr/local/err)"
 run "" 112 256; expect "a bad byte is named before the list is read" 2 \
                        "ioport: byte value too large (expected 0 to 255)" no
@@ -109,8 +112,8 @@ cases=(
 for c in "${cases[@]}"; do
     IFS='@' read -r name setup line <<<"$c"
     eval "$setup"
-    run "" 888 5; expect "a list $name refuses a named port" 216 "ioport: $line" no
-    run "";       expect "and the probe, with its line" 1 "ioport: $line" no
+    run "" 888 5; expect "a list $name refuses a named port" 216 "ioport: $line$(advice 888)" no
+    run "";       expect "and the probe, with its line" 1 "ioport: $line$(advice)" no
     rm -rf "$list" /usr/local/other
 done
 
@@ -135,8 +138,8 @@ for c in "${cases[@]}"; do
     IFS='@' read -r name setup line <<<"$c"
     mkdir -p "$dir" && printf '888-890\n' | put
     eval "$setup"
-    run "" 888 5; expect "a list with $name refuses a named port" 216 "ioport: $line$none" no
-    run "";       expect "and the probe, with its line" 1 "ioport: $line$none" no
+    run "" 888 5; expect "a list with $name refuses a named port" 216 "ioport: $line$none$(advice 888)" no
+    run "";       expect "and the probe, with its line" 1 "ioport: $line$none$(advice)" no
     rm -rf "$above" /usr/local/real
 done
 mkdir -p "$dir"
@@ -148,7 +151,7 @@ sized() { { echo 888-890; for _ in $(seq 16); do filler; done; head -c $(($1 - 4
 sized 4096
 run "" 888 5; expect "a list of exactly 4096 bytes is read" 216 "$report" yes
 sized 4097
-run "" 888 5; expect "one of 4097 is refused" 216 "ioport: $list: larger than 4096 bytes$none" no
+run "" 888 5; expect "one of 4097 is refused" 216 "ioport: $list: larger than 4096 bytes$none$(advice 888)" no
 # A list that grows between statx and the read (a byte appended while the
 # read waits) is no whole one, however full it was: 4096 bytes, then 4097.
 # The byte goes in a second after the tool holds the list open, never by
@@ -166,7 +169,7 @@ sized 4096
 grow_when_open &
 run read:delay_enter=5000000 888 5
 wait
-expect "a 4096-byte list that grows while it is read is refused" 216 "ioport: $list: changed while it was read$none" no
+expect "a 4096-byte list that grows while it is read is refused" 216 "ioport: $list: changed while it was read$none$(advice 888)" no
 
 # The kernel's own answers, given by strace: statx examines each directory
 # first ("/" and one per "/" after it), then the list.
@@ -177,7 +180,7 @@ for c in "open:error=EACCES|cannot be opened" "statx:error=EIO:when=$((${#slashe
     "read:error=EIO|cannot be read" "read:retval=3|changed while it was read" \
     "read:retval=20|changed while it was read"; do
     run "${c%%|*}" 888 5
-    expect "$c: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none" no
+    expect "$c: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none$(advice 888)" no
 done
 
 # A filesystem whose statx leaves out what the checks read (the type, the
@@ -189,7 +192,7 @@ for c in "1|/: cannot be examined" "2|/: cannot be examined" "8|/: cannot be exa
     : >"$trace"
     "$statx_mask" "${c%%|*}" "$tool" 888 5 >/usr/local/out 2>/usr/local/err
     status=$? first=$(head -n 1 /usr/local/err)
-    expect "statx's mask without ${c%%|*}: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none" no
+    expect "statx's mask without ${c%%|*}: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none$(advice 888)" no
 done
 : >"$trace"
 "$statx_mask" 0 "$tool" 888 5 >/usr/local/out 2>/usr/local/err
@@ -222,7 +225,7 @@ for limit in 1 2; do
     strace -qq -u nobody -o "$trace" -e trace=ioperm,open sh -c 'ulimit -n "$1" && exec "$0" 888 5' "$tool" "$limit" \
         >/usr/local/out 2>/usr/local/err
     status=$? first=$(head -n 1 /usr/local/err)
-    expect "with RLIMIT_NOFILE $limit, the list's own answer: cannot be opened" 216 "ioport: $list: cannot be opened$none" no
+    expect "with RLIMIT_NOFILE $limit, the list's own answer: cannot be opened" 216 "ioport: $list: cannot be opened$none$(advice 888)" no
 done
 
 # Root is not bound (without CAP_SYS_RAWIO: the bounding set limits what its
@@ -249,7 +252,7 @@ for who in "--inh-caps=+sys_rawio|a caller holding CAP_SYS_RAWIO as inheritable"
     fi
     setpriv "${who%%|*}" --reuid=65534 --regid=65534 --clear-groups "$tool" 888 5 2>/usr/local/err
     first=$(head -n 1 /usr/local/err)
-    [ "$first" = "ioport: $list: does not exist$none" ] && ok "${who#*|} is bound" ||
+    [ "$first" = "ioport: $list: does not exist$none$(advice 888)" ] && ok "${who#*|} is bound" ||
         fail "${who#*|}: $(cat /usr/local/err)"
 done
 finish

@@ -28,7 +28,7 @@ yes_install() {
     echo "ioport-byte ioport-byte/group-access boolean true" | debconf-set-selections &&
         apt-get install -y "$@" >/tmp/apt.log 2>&1
 }
-not_listed() { [ "$(head -n 1 /tmp/err)" = "ioport: port $1 is not in /etc/ioport/ports" ]; }
+not_listed() { [ "$(head -n 1 /tmp/err)" = "ioport: port $1 is not in /etc/ioport/ports (ioport-why $1 tells what to do)" ]; }
 old=/test/old/ioport-byte_1.3.0_amd64.deb
 
 # A descriptor on the program outlives its name: what dpkg replaces or
@@ -107,7 +107,7 @@ check "a member started with access to port 1023, the program refuses it: status
 ln /etc/ioport/ports /etc/ioport/ports.old
 check "a list with a second name (a hard link) grants a member nothing, and says why" \
     '{ as member "ioport 888 5" 2>/tmp/err; [ $? = 216 ]; } &&
-     [ "$(head -n 1 /tmp/err)" = "ioport: /etc/ioport/ports: has more than one name (write a new list and rename it into place); no port is granted" ]'
+     [ "$(head -n 1 /tmp/err)" = "ioport: /etc/ioport/ports: has more than one name (write a new list and rename it into place); no port is granted (ioport-why 888 tells what to do)" ]'
 rm /etc/ioport/ports.old
 
 # Purge and configure over what an administrator may leave: a directory in
@@ -121,7 +121,7 @@ ln -s /nowhere /etc/ioport
 check "an install over a dangling /etc/ioport link goes through, and says members get no port" \
     'yes_install "$deb" && grep -q "^ioport-byte: /etc/ioport is not a directory of root.s alone (a link, or writable by others): the program reads no list there" /tmp/apt.log &&
      { as member "ioport 888 5" 2>/tmp/err; [ $? = 216 ]; } &&
-     [ "$(head -n 1 /tmp/err)" = "ioport: /etc/ioport/ports: /etc/ioport: a symbolic link; no port is granted" ]'
+     [ "$(head -n 1 /tmp/err)" = "ioport: /etc/ioport/ports: /etc/ioport: a symbolic link; no port is granted (ioport-why 888 tells what to do)" ]'
 apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 rm -f /etc/ioport
 

@@ -36,7 +36,7 @@ check "the examples' lock directory is root:ioport 755, at each boot too, with i
 check "a member, logged in again, has port access" 'as member ioport'
 check "to the ports the list names, not to CMOS" \
     'as member "ioport 112 15" 2>/tmp/err; [ $? = 216 ] &&
-     [ "$(head -n 1 /tmp/err)" = "ioport: port 112 is not in /etc/ioport/ports" ]'
+     [ "$(head -n 1 /tmp/err)" = "ioport: port 112 is not in /etc/ioport/ports (ioport-why 112 tells what to do)" ]'
 check "a member prints a line with the installed lpt-print" \
     'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print" 2>/tmp/err &&
      [ ! -s /tmp/err ] && [ "$(stat -c "%U:%G %a" /run/ioport/ioport-888.lock)" = "root:ioport 640" ]'

@@ -29,6 +29,9 @@ default_list() { rm -f "$list" && cp /usr/local/share/ioport-byte/ports "$list";
 # expect_refused NAME LINE: the last run wrote LINE, then the report of
 # run-time error 216. The member holds the capability, so a request for the
 # port would have been granted: the refusal shows that none was made.
+# The end of each of the list's lines: the ioport-why command for the port
+# asked about, or, for the probe, without one.
+advice() { echo " (ioport-why ${1:+$1 }tells what to do)"; }
 expect_refused() {
     if [ "$(sed -n 1p /tmp/err)" = "$2" ]; then
         sed -i 1d /tmp/err
@@ -57,8 +60,8 @@ for tree in $(cat /test/source-trees); do
     run as_user "$program" 888;    expect "$who: and reads it back" 77
     run as_user "$program" 890;    expect "$who: and reads port 890" "$("$program" 890; echo $?)"
     run as_user "$program" 112 0;  expect_refused "$who: the default list leaves CMOS out" \
-                                    "ioport: port 112 is not in $list"
-    run as_user "$program" 891;    expect_refused "$who: and port 891" "ioport: port 891 is not in $list"
+                                    "ioport: port 112 is not in $list$(advice 112)"
+    run as_user "$program" 891;    expect_refused "$who: and port 891" "ioport: port 891 is not in $list$(advice 891)"
     run as_user "$program" 888 256; expect "$who: a member's bad argument is named" 2 "$LargeByte"
     run as_user "$program" 112 256; expect "$who: before the list is read" 2 "$LargeByte"
     echo "112-113 # CMOS" >>"$list"
@@ -78,11 +81,11 @@ for tree in $(cat /test/source-trees); do
         why=${rest#*|}
         case $why in [0-9]*) line="ioport: $list:$why; no port is granted" ;;
         *) line="ioport: $list: $why; no port is granted" ;; esac
-        run as_user "$program" 888 5; expect_refused "$who: a list $name grants a member nothing" "$line"
-        run as_user "$program";       expect "$who: and the probe says so" 1 "$line"
+        run as_user "$program" 888 5; expect_refused "$who: a list $name grants a member nothing" "$line$(advice 888)"
+        run as_user "$program";       expect "$who: and the probe says so" 1 "$line$(advice)"
         run "$program" 112 72 && run "$program" 113; expect "$who: root is not bound by it" 19
         run as_service "$program" 112 72
-        expect_refused "$who: and a member whose parent gave it CAP_SYS_RAWIO is, through the file's capability" "$line"
+        expect_refused "$who: and a member whose parent gave it CAP_SYS_RAWIO is, through the file's capability" "$line$(advice 112)"
         run as_service "$plain" 888 6 && run as_service "$plain" 888
         expect "$who: but not through a copy without the file capability" 6
     done
@@ -98,7 +101,7 @@ for tree in $(cat /test/source-trees); do
         default_list
         eval "${rest%%|*}"
         line="ioport: $list: ${rest#*|}; no port is granted"
-        run as_user "$program" 112 0; expect_refused "$who: $name grants a member nothing" "$line"
+        run as_user "$program" 112 0; expect_refused "$who: $name grants a member nothing" "$line$(advice 112)"
         run "$program" 112 72 && run "$program" 113; expect "$who: root is not bound by it" 19
         rm -f "$list"
         chown root:root /usr/local/etc "${list%/*}" && chmod 0755 /usr/local/etc "${list%/*}"
