@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,6 +98,40 @@ TEST_P(ReadPortListTest, NamesThePortsOrTheBadLine)
             expected = expected || (port >= range.first && port <= range.last);
         EXPECT_EQ(PortNamed(named, port), expected) << "port " << port;
     }
+}
+
+// ioport-why reads a list again, once the program found it whole, for the
+// port asked about: its reader (ports_named, taken from the script the
+// build made, IOPORT_WHY) must name the same ports from every whole list.
+TEST_P(ReadPortListTest, IoportWhyNamesTheSamePorts)
+{
+    const Case& c = GetParam();
+    const char* why = getenv("IOPORT_WHY");
+    if (why == nullptr)
+        GTEST_SKIP() << "IOPORT_WHY names no ioport-why";
+    if (c.fault != LineRead)
+        GTEST_SKIP() << "ioport-why reads only a list the program found whole";
+    char path[] = "/tmp/port_list_test.XXXXXX";
+    int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
+    close(file);
+    std::string command = std::string("sh -c 'eval \"$(sed -n \"/^ports_named() {/,/^}/p\" \"$0\")\" && "
+                                      "ports_named \"$1\"' '") + why + "' '" + path + "'";
+    FILE* output = popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::set<int> named;
+    int port;
+    while (fscanf(output, "%d", &port) == 1)
+        named.insert(port);
+    int status = pclose(output);
+    unlink(path);
+    ASSERT_EQ(status, 0) << command;
+    std::set<int> expected;
+    for (const Range& range : c.named)
+        for (int each = range.first; each <= range.last; ++each)
+            expected.insert(each);
+    EXPECT_EQ(named, expected) << "list \"" << c.text.substr(0, 60) << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadPortListTest, testing::ValuesIn(Cases));

@@ -5,13 +5,17 @@
 // ioperm is not built in, EINVAL). For the VMs, where no tracer answers in
 // the kernel's place; built for each width, its filter matches the calls of
 // a program of that width (an i386 one enters through the 32-bit entry).
-// Usage: ioperm_answers ERRNO PROGRAM [ARGUMENT...]
+// "kill" in ERRNO's place kills the caller instead. --root installs the
+// filter without no_new_privs, as a container engine run by root does, so
+// that a file capability still raises an exec under it (root alone may).
+// Usage: ioperm_answers [--root] ERRNO|kill PROGRAM [ARGUMENT...]
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,21 +28,28 @@ const unsigned Arch = AUDIT_ARCH_I386;
 
 int main(int count, char** arguments)
 {
+    const bool root = count > 1 && strcmp(arguments[1], "--root") == 0;
+    if (root) {
+        --count;
+        ++arguments;
+    }
     if (count < 3) {
-        fprintf(stderr, "usage: ioperm_answers ERRNO PROGRAM [ARGUMENT...]\n");
+        fprintf(stderr, "usage: ioperm_answers [--root] ERRNO|kill PROGRAM [ARGUMENT...]\n");
         return 127;
     }
-    const unsigned answer = static_cast<unsigned>(atoi(arguments[1])) & SECCOMP_RET_DATA;
+    const unsigned answer = strcmp(arguments[1], "kill") == 0
+                                ? SECCOMP_RET_KILL_PROCESS
+                                : SECCOMP_RET_ERRNO | (static_cast<unsigned>(atoi(arguments[1])) & SECCOMP_RET_DATA);
     sock_filter program[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Arch, 0, 3),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioperm, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | answer),
+        BPF_STMT(BPF_RET | BPF_K, answer),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog filter = {sizeof program / sizeof program[0], program};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+    if ((!root && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ||
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
         perror("ioperm_answers: seccomp");
         return 127;

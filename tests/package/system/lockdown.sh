@@ -7,13 +7,17 @@
 # kernel command line: lockdown=integrity
 # Run it alone: ctest --preset tests -R 'package.debian12-system.lockdown$'
 . /test/guest-lib.sh
-plan 6
+plan 9
 install_packages
 answer true >/tmp/reconfigure.log 2>&1
 usermod -a -G ioport member
 check "the kernel is locked down for integrity" 'grep -q "\[integrity\]" /sys/kernel/security/lockdown'
 why "root, under lockdown" root 1 "not usable: the kernel is locked down (integrity" "ioport-why"
 why "a member, under lockdown" member 1 "not usable: the kernel is locked down (integrity" "ioport-why 888"
+check "what lifts it is where it comes from: the kernel's command line" \
+    'grep -q "^what to do: boot without lockdown= on the kernel.s command line" /tmp/why || { sed "s/^/# /" /tmp/why; false; }'
+why "a member under lockdown and no_new_privs" member 1 "not usable: the kernel is locked down (integrity" "setpriv --no-new-privs ioport-why"
+check "hears both causes" 'grep -q "^not usable: this session runs with no_new_privs" /tmp/why || { sed "s/^/# /" /tmp/why; false; }'
 check "root's probe is refused: status 1" 'ioport; [ $? = 1 ]'
 . /test/recipes.sh
 recipe_block dev-port /test/recipes.md >/tmp/dev-port
