@@ -25,6 +25,12 @@ static const char InvalidPortText[] = "ioport: invalid port number " IOPORT_PORT
 static const char LargePortText[] = "ioport: port number too large " IOPORT_PORT_RANGE "\n";
 static const char InvalidByteText[] = "ioport: invalid byte value " IOPORT_BYTE_RANGE "\n";
 static const char LargeByteText[] = "ioport: byte value too large " IOPORT_BYTE_RANGE "\n";
+// An option, not a number: "-" and a letter or another "-" ("-1" is a
+// number, if an invalid one). The executable and the builtin take none.
+static inline int IsOption(const char* text)
+{
+    return text[0] == '-' && text[1] != '\0' && (text[1] < '0' || text[1] > '9');
+}
 // What an option (-h, --help, --version, ...) gets: the program takes none.
 static const char UsageText[] =
     "ioport: usage: ioport [PORT [BYTE]]; man ioport tells more, and ioport-why PORT why a port is refused\n";

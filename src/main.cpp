@@ -34,13 +34,6 @@ long RequestPortAccess(int firstPort, int portCount)
     return SystemCall(__NR_ioperm, firstPort, portCount, 1);
 }
 
-// An option, not a number: "-" and a letter or another "-" ("-1" is a
-// number, if an invalid one).
-bool IsOption(const char* text)
-{
-    return text[0] == '-' && text[1] != '\0' && (text[1] < '0' || text[1] > '9');
-}
-
 int ReadByteArgument(const char* text)
 {
     int value = ReadDecimalArgument(text);

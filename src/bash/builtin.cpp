@@ -285,6 +285,9 @@ extern "C" int ioport_builtin(WORD_LIST* list)
 
     if (count < 1)
         return Probe();
+    // Any other option gets the program's own answer: the usage, status 2.
+    if (IsOption(arguments[0]))
+        return Reject(UsageText);
     const int port = ReadDecimalArgument(arguments[0]);
     if (port < 0)
         return Reject(InvalidPortText);

@@ -26,6 +26,9 @@ x|2|^ioport: invalid port number \(expected 0 to 1023\)$
 99999999999999999999|2|^ioport: port number too large \(expected 0 to 1023\)$
 888 -1|2|^ioport: invalid byte value \(expected 0 to 255\)$
 888 256|2|^ioport: byte value too large \(expected 0 to 255\)$
+-h|2|^ioport: usage: ioport \[PORT \[BYTE\]\]; man ioport tells more, and ioport-why PORT why a port is refused$
+--version|2|^ioport: usage: ioport \[PORT \[BYTE\]\]; man ioport tells more, and ioport-why PORT why a port is refused$
+-1|2|^ioport: invalid port number \(expected 0 to 1023\)$
 CASES
 
 # A line into a pipe without a reader, or past the shell's file-size limit:
