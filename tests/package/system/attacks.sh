@@ -24,10 +24,11 @@ first_install() {
     usermod -a -G ioport member
 }
 reinstall() { apt-get install -y --reinstall "$deb" >"$log" 2>&1; }
-attacks
-# A directory a member made where earlier versions locked, with a link to
-# /etc/nologin and a FIFO, is theirs and left alone: the locks are made in
-# /run, where only root makes names, and root's jobs go through them.
+# Before the table: a directory a member made where earlier versions
+# locked, with a link to /etc/nologin and a FIFO, is theirs and left alone:
+# the locks are made in /run, where only root makes names, and root's jobs
+# go through them.
+usermod -a -G ioport member
 as member "mkdir /run/lock/ioport && ln -s /etc/nologin /run/lock/ioport/ioport-112.lock &&
     mkfifo /run/lock/ioport/ioport-888.lock"
 rtc=/usr/share/doc/ioport-byte/examples/rtc-read lpt=/usr/share/doc/ioport-byte/examples/lpt-pins
@@ -48,6 +49,7 @@ check "and the lock keeps a member's job and root's apart" \
 : >/run/ioport-test-release
 wait
 rm -rf /run/ioport-test-release /run/lock/ioport
+attacks
 apt-get purge -y ioport-byte >/dev/null 2>&1
 
 # The install from source, for the group ioport (a system group again).
