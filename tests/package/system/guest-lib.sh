@@ -62,14 +62,15 @@ not_listed() { [ "$(head -n 1 /tmp/err)" = "ioport: port $1 is not in /etc/iopor
 # keeps it while the administrator acts; run_held: then it runs the file it
 # holds through /proc/self/fd/8, to write 77 to port 888, and leaves its
 # status in $got (called in this shell, whose child the process is, not in
-# a command substitution, whose wait would not wait for it).
+# a command substitution, whose wait would not wait for it). A member who
+# cannot open the program leaves $got empty.
 hold_program() {
     rm -f /tmp/go /tmp/held /tmp/holding
     runuser -u member -- sh -c 'exec 8</usr/bin/ioport && : >/tmp/holding
         while [ ! -e /tmp/go ]; do sleep 0.1; done; /proc/self/fd/8 888 77 2>/dev/null; echo $? >/tmp/held' &
-    while [ ! -e /tmp/holding ]; do sleep 0.1; done
+    while [ ! -e /tmp/holding ] && kill -0 $! 2>/dev/null; do sleep 0.1; done
 }
-run_held() { : >/tmp/go; wait; got=$(cat /tmp/held); }
+run_held() { : >/tmp/go; wait; got=$(cat /tmp/held 2>/dev/null); }
 # install_packages: two users (member is made one of the group by the
 # themes that need it), this version in an archive of its own, as a user's
 # apt would offer it (only its list is fetched: the machine is offline),

@@ -72,6 +72,7 @@ if [ -f "$old" ]; then
     # A descriptor a member holds on 1.3.0's program, its grant given with
     # yes: an upgrade with the answer no disarms it before the file goes.
     usermod -a -G ioport member
+    apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
     yes_install "$old"
     ioport 888 33
     hold_program
