@@ -30,9 +30,9 @@ report="Runtime error 216 at "
 
 # put [MODE [OWNER]] <TEXT: the list, as root's, mode 0644 unless told.
 put() { rm -rf "$list"; cat >"$list"; chmod "${1:-0644}" "$list"; chown "${2:-root}" "$list"; }
-# run [INJECT] ARGUMENT...: the tool as nobody, traced; INJECT is strace's
-# inject= answer for one system call ("read:error=EIO"), or -.
-run() {
+# nobody_runs [INJECT] ARGUMENT...: the tool as nobody, traced; INJECT is
+# strace's inject= answer for one system call ("read:error=EIO"), or -.
+nobody_runs() {
     inject=$1
     shift
     strace -qq -u nobody -o "$trace" -e trace=ioperm,iopl,open,statx,read \
@@ -45,11 +45,11 @@ run() {
 asked() { grep -q '^ioperm([^,]*, [^,]*, 1)' "$trace"; }
 dropped() { grep -q "^ioperm($(printf '0x%x' "$1"), 0x1, 0)" "$trace" && grep -q '^iopl(0)' "$trace"; }
 read_list() { grep -q "^open(\"$list\"" "$trace"; }
-# expect NAME STATUS FIRST-LINE ASKED: the last run's status, first line of
-# standard error (a prefix of it for a report; empty: nothing at all) and
-# whether it asked the kernel for a port (yes/no); nothing on standard
-# output.
-expect() {
+# nobody_got NAME STATUS FIRST-LINE ASKED: the last nobody_runs's status,
+# first line of standard error (a prefix of it for a report; empty: nothing
+# at all) and whether it asked the kernel for a port (yes/no); nothing on
+# standard output.
+nobody_got() {
     local name=$1 want=$2 line=$3 want_asked=$4 got_asked=no
     asked && got_asked=yes
     if [ "$status" = "$want" ] && [[ $first == "$line"* ]] && [ "$got_asked" = "$want_asked" ] &&
@@ -70,29 +70,29 @@ dir_writable="writable by group or others (make it root's alone, then write a ne
 # The kernel of this host has no ioperm: a request that is made is
 # refused, so a named port ends in the report too; the trace tells them apart.
 printf '# printer\n888-890\n' | put
-run "" 888 5;   expect "a named port is asked for" 216 "$report" yes
-run "" 889;     expect "a port inside a named range too" 216 "$report" yes
-run "" 112;     expect "a port the list leaves out is refused, not asked for" 216 \
+nobody_runs "" 888 5;   nobody_got "a named port is asked for" 216 "$report" yes
+nobody_runs "" 889;     nobody_got "a port inside a named range too" 216 "$report" yes
+nobody_runs "" 112;     nobody_got "a port the list leaves out is refused, not asked for" 216 \
                        "ioport: port 112 is not in $list$(advice 112)" no
 grep -q "^$report" /usr/local/err && ok "and the report follows the line" || fail "no report: $(cat /usr/local/err)"
 # Access the process was started with (a parent's ioperm or iopl) is
 # turned off first, so the refused port is never reached; where that
 # fails, the call ends at once with 216 and no instruction.
 dropped 112 && ok "and any access to port 112 it inherited is turned off" || fail "not dropped: $(cat "$trace")"
-run ioperm:error=EPERM 112; expect "where that cannot be done, status 216 after the line alone" 216 \
+nobody_runs ioperm:error=EPERM 112; nobody_got "where that cannot be done, status 216 after the line alone" 216 \
                        "ioport: port 112 is not in $list$(advice 112)" no
 [ "$(wc -l </usr/local/err)" = 1 ] && ok "with no report, as no instruction ran" || fail "more: $(cat /usr/local/err)"
-run iopl:error=EPERM 112;   expect "the same where iopl cannot be lowered" 216 "ioport: port 112 is not in $list$(advice 112)" no
-run ioperm:error=ENOSYS 112; expect "a kernel without ioperm had none to give: the report follows" 216 \
+nobody_runs iopl:error=EPERM 112;   nobody_got "the same where iopl cannot be lowered" 216 "ioport: port 112 is not in $list$(advice 112)" no
+nobody_runs ioperm:error=ENOSYS 112; nobody_got "a kernel without ioperm had none to give: the report follows" 216 \
                        "ioport: port 112 is not in $list$(advice 112)" no
 grep -q "^$report" /usr/local/err && ok "(its report)" || fail "no report: $(cat /usr/local/err)"
-run "" 112 256; expect "a bad byte is named before the list is read" 2 \
+nobody_runs "" 112 256; nobody_got "a bad byte is named before the list is read" 2 \
                        "ioport: byte value too large (expected 0 to 255)" no
 read_list && fail "the list was read for a bad byte" || ok "the list is not read for a bad byte"
-run "" 1024;    expect "a bad port too" 2 "ioport: port number too large (expected 0 to 1023)" no
-run "";         expect "the probe asks when the list names 888 to 890" 1 "" yes
+nobody_runs "" 1024;    nobody_got "a bad port too" 2 "ioport: port number too large (expected 0 to 1023)" no
+nobody_runs "";         nobody_got "the probe asks when the list names 888 to 890" 1 "" yes
 printf '888-889\n' | put
-run "";         expect "and answers 1 without asking or a word when it does not" 1 "" no
+nobody_runs "";         nobody_got "and answers 1 without asking or a word when it does not" 1 "" no
 
 # Every way the list can be wrong grants nothing and names the file.
 cases=(
@@ -112,8 +112,8 @@ cases=(
 for c in "${cases[@]}"; do
     IFS='@' read -r name setup line <<<"$c"
     eval "$setup"
-    run "" 888 5; expect "a list $name refuses a named port" 216 "ioport: $line$(advice 888)" no
-    run "";       expect "and the probe, with its line" 1 "ioport: $line$(advice)" no
+    nobody_runs "" 888 5; nobody_got "a list $name refuses a named port" 216 "ioport: $line$(advice 888)" no
+    nobody_runs "";       nobody_got "and the probe, with its line" 1 "ioport: $line$(advice)" no
     rm -rf "$list" /usr/local/other
 done
 
@@ -138,8 +138,8 @@ for c in "${cases[@]}"; do
     IFS='@' read -r name setup line <<<"$c"
     mkdir -p "$dir" && printf '888-890\n' | put
     eval "$setup"
-    run "" 888 5; expect "a list with $name refuses a named port" 216 "ioport: $line$none$(advice 888)" no
-    run "";       expect "and the probe, with its line" 1 "ioport: $line$none$(advice)" no
+    nobody_runs "" 888 5; nobody_got "a list with $name refuses a named port" 216 "ioport: $line$none$(advice 888)" no
+    nobody_runs "";       nobody_got "and the probe, with its line" 1 "ioport: $line$none$(advice)" no
     rm -rf "$above" /usr/local/real
 done
 mkdir -p "$dir"
@@ -149,9 +149,9 @@ mkdir -p "$dir"
 filler() { head -c 254 /dev/zero | tr '\0' '#'; echo; }
 sized() { { echo 888-890; for _ in $(seq 16); do filler; done; head -c $(($1 - 4088 - 1)) /dev/zero | tr '\0' '#'; echo; } | put; }
 sized 4096
-run "" 888 5; expect "a list of exactly 4096 bytes is read" 216 "$report" yes
+nobody_runs "" 888 5; nobody_got "a list of exactly 4096 bytes is read" 216 "$report" yes
 sized 4097
-run "" 888 5; expect "one of 4097 is refused" 216 "ioport: $list: larger than 4096 bytes$none$(advice 888)" no
+nobody_runs "" 888 5; nobody_got "one of 4097 is refused" 216 "ioport: $list: larger than 4096 bytes$none$(advice 888)" no
 # A list that grows between statx and the read (a byte appended while the
 # read waits) is no whole one, however full it was: 4096 bytes, then 4097.
 # The byte goes in a second after the tool holds the list open, never by
@@ -167,9 +167,9 @@ grow_when_open() {
 }
 sized 4096
 grow_when_open &
-run read:delay_enter=5000000 888 5
+nobody_runs read:delay_enter=5000000 888 5
 wait
-expect "a 4096-byte list that grows while it is read is refused" 216 "ioport: $list: changed while it was read$none$(advice 888)" no
+nobody_got "a 4096-byte list that grows while it is read is refused" 216 "ioport: $list: changed while it was read$none$(advice 888)" no
 
 # The kernel's own answers, given by strace: statx examines each directory
 # first ("/" and one per "/" after it), then the list.
@@ -179,8 +179,8 @@ for c in "open:error=EACCES|cannot be opened" "statx:error=EIO:when=$((${#slashe
     "statx:error=EACCES|/: cannot be examined" "statx:error=EACCES:when=3|/usr/local: cannot be examined" \
     "read:error=EIO|cannot be read" "read:retval=3|changed while it was read" \
     "read:retval=20|changed while it was read"; do
-    run "${c%%|*}" 888 5
-    expect "$c: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none$(advice 888)" no
+    nobody_runs "${c%%|*}" 888 5
+    nobody_got "$c: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none$(advice 888)" no
 done
 
 # A filesystem whose statx leaves out what the checks read (the type, the
@@ -192,12 +192,12 @@ for c in "1|/: cannot be examined" "2|/: cannot be examined" "8|/: cannot be exa
     : >"$trace"
     "$statx_mask" "${c%%|*}" "$tool" 888 5 >/usr/local/out 2>/usr/local/err
     status=$? first=$(head -n 1 /usr/local/err)
-    expect "statx's mask without ${c%%|*}: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none$(advice 888)" no
+    nobody_got "statx's mask without ${c%%|*}: a refusal grants nothing" 216 "ioport: $list: ${c#*|}$none$(advice 888)" no
 done
 : >"$trace"
 "$statx_mask" 0 "$tool" 888 5 >/usr/local/out 2>/usr/local/err
 status=$? first=$(head -n 1 /usr/local/err)
-expect "statx's whole mask, through the same tracer: the list grants" 216 "$report" no
+nobody_got "statx's whole mask, through the same tracer: the list grants" 216 "$report" no
 
 # Started with descriptors 0 to 2 closed: each is opened on /dev/null
 # before anything else, so the list is read on a descriptor above them and
@@ -225,7 +225,7 @@ for limit in 1 2; do
     strace -qq -u nobody -o "$trace" -e trace=ioperm,open sh -c 'ulimit -n "$1" && exec "$0" 888 5' "$tool" "$limit" \
         >/usr/local/out 2>/usr/local/err
     status=$? first=$(head -n 1 /usr/local/err)
-    expect "with RLIMIT_NOFILE $limit, the list's own answer: cannot be opened" 216 "ioport: $list: cannot be opened$none$(advice 888)" no
+    nobody_got "with RLIMIT_NOFILE $limit, the list's own answer: cannot be opened" 216 "ioport: $list: cannot be opened$none$(advice 888)" no
 done
 
 # Root is not bound (without CAP_SYS_RAWIO: the bounding set limits what its

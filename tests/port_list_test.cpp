@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <stdio.h>
 #include <stdlib.h>
@@ -80,6 +81,32 @@ const Case Cases[] = {
     {"x\n1024\n", LineNotPortOrRange, 1, {}},
 };
 
+// A failing case names its list as written in the table, escapes and all,
+// with the answer it wants; GoogleTest would print the struct's raw bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << "list \"";
+    for (char ch : c.text.substr(0, 60)) {
+        if (ch == '\n')
+            *os << "\\n";
+        else if (ch == '\t')
+            *os << "\\t";
+        else if (ch == '\r')
+            *os << "\\r";
+        else if (ch == '"' || ch == '\\')
+            *os << '\\' << ch;
+        else if (static_cast<unsigned char>(ch) < 32 || static_cast<unsigned char>(ch) > 126)
+            *os << "\\x" << "0123456789abcdef"[(ch >> 4) & 15] << "0123456789abcdef"[ch & 15];
+        else
+            *os << ch;
+    }
+    *os << (c.text.size() > 60 ? "\"... (" : "\" (") << c.text.size() << " bytes), wanting ";
+    if (c.fault == LineRead)
+        *os << "it read whole, " << c.line << " lines";
+    else
+        *os << "\"" << PortLineFaultText[c.fault] << "\" at line " << c.line;
+}
+
 class ReadPortListTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ReadPortListTest, NamesThePortsOrTheBadLine)
@@ -88,15 +115,15 @@ TEST_P(ReadPortListTest, NamesThePortsOrTheBadLine)
     unsigned char named[PortSetSize];
     int line = -1;
     PortLineFault fault = ReadPortList(c.text.data(), c.text.size(), named, &line);
-    ASSERT_EQ(fault, c.fault) << "list \"" << c.text.substr(0, 60) << "\"";
-    EXPECT_EQ(line, c.line);
+    ASSERT_EQ(fault, c.fault) << testing::PrintToString(c);
+    EXPECT_EQ(line, c.line) << testing::PrintToString(c);
     if (fault != LineRead)
         return;
     for (int port = 0; port <= HighestPort; ++port) {
         bool expected = false;
         for (const Range& range : c.named)
             expected = expected || (port >= range.first && port <= range.last);
-        EXPECT_EQ(PortNamed(named, port), expected) << "port " << port;
+        EXPECT_EQ(PortNamed(named, port), expected) << "port " << port << " of " << testing::PrintToString(c);
     }
 }
 

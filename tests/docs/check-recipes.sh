@@ -30,7 +30,6 @@ if [ "${2-}" = vm ]; then
     # read gives of the status register.
     cat >"$scratch/guest.sh" <<GUEST
 . /guest-lib.sh
-plan 3
 ioport 888 7
 cat >/tmp/dev-port <<'RECIPE'
 $(cat "$scratch/dev-port")

@@ -6,8 +6,8 @@
 examples=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/tap.sh"
-# check NAME CONDITION, each result named with the shell under test.
-check() { tap_check "[$shell] $1" "$2" || :; }
+# Each check's result named with the shell under test.
+check_named() { printf '[%s] %s' "$shell" "$1"; }
 # The examples, as the install names them: what every example must do is
 # checked for each of these.
 every_example=$(sed -n 's/^set(IOPORT_EXAMPLES \(.*\))$/\1/p' "$here/../../cmake/install.cmake")

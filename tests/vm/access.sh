@@ -6,7 +6,6 @@
 # with the other topics of tests/vm/ (see CMakeLists.txt there).
 # Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/access.sh
 . /guest-lib.sh
-plan 44
 echo "kernel $(uname -r) $(uname -m), executable $(od -An -tx1 -j4 -N1 /bin/ioport | tr -d ' ' | sed 's/01/i386/;s/02/x86_64/')"
 
 # The probe.

@@ -3,7 +3,6 @@
 # written.
 # Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/arguments.sh
 . /guest-lib.sh
-plan 18
 run ioport 888 77
 # argument|the line it gets, each row with its own answer.
 while IFS='|' read -r args want; do

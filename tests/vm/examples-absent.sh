@@ -4,7 +4,6 @@
 # and writes nothing but its probe (boot-vm --no-devices --check-writes);
 # lpt-print puts the port in forward mode first.
 . /guest-lib.sh
-plan 3
 echo text >/tmp/text
 traced 890:12+888:170 "lpt-print without a port" /examples/lpt-print </tmp/text
 expect "lpt-print: no parallel port" 1 "lpt-print: no parallel port at 888"

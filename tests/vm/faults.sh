@@ -5,7 +5,6 @@
 # sent from outside, and a report written in parts.
 # Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/faults.sh
 . /guest-lib.sh
-plan 48
 # Real faults under this kernel's signal frames. The emulated x87 flags
 # precision with every overflow and underflow and never flags a denormal
 # operand, so those three are raised by setting the status word's flags.

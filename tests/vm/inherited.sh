@@ -4,7 +4,6 @@
 # the fault handlers.
 # Run it alone: tests/vm/boot-vm debian13-amd64 build/x86_64 tests/vm/inherited.sh
 . /guest-lib.sh
-plan 19
 # What a parent hands on: fault signals blocked or ignored at start (a
 # service manager waiting on signalfd does that), while every other signal
 # keeps what it left. with_signals BLOCK PEND IGNORE COMMAND.

@@ -3,7 +3,6 @@
 # access even to root: the probe ends with 1, a read or a write with the
 # run-time error report, and a bad argument is still named. Both builds.
 . /guest-lib.sh
-plan 10
 mount -t securityfs securityfs /sys/kernel/security
 grep -q '\[integrity\]' /sys/kernel/security/lockdown &&
     ok "the kernel is locked down for integrity" ||

@@ -3,7 +3,6 @@
 # build (/second): what a user then sees, from exec itself and from the
 # shell, and that nothing reaches a port. The x86_64 build (/bin) works.
 . /guest-lib.sh
-plan 4
 run ioport 888 61
 run with_signals - - - /second/ioport 888 1
 [ "$status" = 127 ] && [ "$(cat /tmp/err)" = "/second/ioport: Exec format error" ] &&

@@ -3,7 +3,6 @@
 # The package's own autopkgtest, run by autopkgtest here.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.autopkgtest$'
 . /test/guest-lib.sh
-plan 3
 install_packages
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 

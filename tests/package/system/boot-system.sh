@@ -7,15 +7,24 @@
 # NAME.sh for NAME-ANSWER; each a CTest test of its own, so that they run
 # side by side and a failure names its theme), and checks its results and,
 # afterwards, what reached the printer and QEMU's record of the port
-# writes. A theme's line "# kernel command line: TEXT" adds TEXT to the
-# kernel's; its line "# built from source with: OPTIONS" has trees of both
-# widths configured with them, to install from, and needs no package.
+# writes. A theme's header lines say what is theme's own out here:
+#   # kernel command line: TEXT        TEXT added to the kernel's
+#   # built from source with: OPTIONS  trees of both widths configured with
+#                                      them, to install from; no package
+#   # QEMU's record: N writes of BYTE to port PORT
+#                                      exactly N such writes (one line each)
+#   # the printer receives: TEXT       that line (in order; by default the
+#                                      printer receives nothing)
+# IOPORT_CASES selects the guest's cases by name, as tap.sh says, and the
+# checks out here beside them.
 # With a GUEST-SCRIPT (scripts/bench's, a path) in THEME's place, runs that
 # instead and prints what it printed.
 # Usage: boot-system.sh BUILD-DIR PACKAGE-DIR THEME|GUEST-SCRIPT
 # (PACKAGE-DIR holds what scripts/package made: the source package, the
 # amd64 packages and the i386 ones are used.)
 set -euo pipefail
+cases=${IOPORT_CASES-}
+unset IOPORT_CASES
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
 build=$(cd "$1" && pwd)
@@ -68,6 +77,7 @@ done
 cp -r "$top/debian" "$extra/test/" && cp "$top/docs/recipes.md" "$top/tests/lib/recipes.sh" "$extra/test/"
 cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh" && cp "$here/guest-lib.sh" "$extra/test/" && echo "$theme" >"$extra/test/theme"
+printf '%s\n' "$cases" >"$extra/test/cases"
 for program in $(cat "$build/tests/guest-programs"); do cp "$build/tests/$program" "$extra/test/"; done
 cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$top/tests/lib/expect.sh" "$here/../attacks.sh" "$extra/test/"
 # Trees of both widths configured from this source as the README does, and
@@ -120,25 +130,16 @@ sed 's/^/# guest: /' "$scratch/output"
 read -r plans planned passed failed < <(tap_tally "$scratch/output")
 check "the guest ran to its end, every one of its $planned planned cases ok" \
     '[ "$plans" = 1 ] && [ "$passed" = "$planned" ] && [ "$failed" = 0 ] && grep -qx "@@@ test ends: 0" "$scratch/output"'
-# QEMU's record of every port write: the builtin's five writes of 165 to
-# the printer's data register, each one write; none of the /dev/port
-# recipe's under lockdown; the member's line printed by lpt-print; nothing
-# on the printer in the other themes.
-if [ "$theme" = builtin ]; then
-    writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0xa5"' "$scratch/trace" | wc -l)
-    check "QEMU saw five writes of 165 to port 888, one per builtin call ($writes)" '[ "$writes" = 5 ]'
-fi
-if [ "$theme" = lockdown ]; then
-    writes=$(awk '$1 == "memory_region_ops_write" && $7 == "0x378" && $9 == "0x5a"' "$scratch/trace" | wc -l)
-    check "QEMU saw no write of the /dev/port recipe's 90 to port 888" '[ "$writes" = 0 ]'
-fi
-if [ "$theme" = install ]; then
-    printf 'Hello from a member of the group ioport.\n' >"$scratch/printed"
-    what="the member's line, and nothing else"
-else
-    : >"$scratch/printed"
-    what=nothing
-fi
+# What the theme says QEMU's record and the printer hold (the record
+# writes ports and bytes in hexadecimal).
+IOPORT_CASES=$cases
+while read -r want byte port; do
+    writes=$(awk -v port="$(printf '0x%x' "$port")" -v byte="$(printf '0x%x' "$byte")" \
+        '$1 == "memory_region_ops_write" && $7 == port && $9 == byte' "$scratch/trace" | wc -l)
+    check "QEMU saw $want writes of $byte to port $port ($writes)" '[ "$writes" = "$want" ]'
+done < <(sed -n "s/^# QEMU's record: \([0-9]*\) writes\{0,1\} of \([0-9]*\) to port \([0-9]*\)$/\1 \2 \3/p" "$guest")
+sed -n 's/^# the printer receives: //p' "$guest" >"$scratch/printed"
+what="nothing" && [ ! -s "$scratch/printed" ] || what="the theme's line, and nothing else"
 check "the printer received $what" 'cmp "$scratch/printed" "$scratch/printer"'
 [ $tap_failed = 0 ] || tail -30 "$scratch/console" | sed 's/^/# /'
 finish

@@ -1,10 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
 # The bash builtin with the kernel's real ioperm (the host counts its
-# writes in QEMU's record).
+# writes in QEMU's record: one a call).
+# QEMU's record: 5 writes of 165 to port 888
 # Run it alone: ctest --preset tests -R 'package.debian12-system.builtin$'
 . /test/guest-lib.sh
-plan 13
 install_packages
 
 # The bash builtin, as root: five writes and a read through the printer's

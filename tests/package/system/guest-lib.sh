@@ -5,12 +5,12 @@
 # version's and its source package, a newer one in /test/new, 1.3.0 and
 # 1.4.0 in /test/old), and install_packages, every theme's first case.
 . /test/tap.sh
-# check NAME CONDITION (tap.sh's), with the program's state after a failure.
-# The seconds since boot after each, to see where a slow run spends them.
-check() {
-    tap_check "$1" "$2" || program_state
-    echo "# at $(cut -d' ' -f1 /proc/uptime) s"
-}
+# The program's state after a failed check; the seconds since boot after
+# each, to see where a slow run spends them. The cases boot-system.sh was
+# asked for (IOPORT_CASES there) are in /test/cases.
+check_failed() { program_state; }
+check_ended() { echo "# at $(cut -d' ' -f1 /proc/uptime) s"; }
+[ ! -s /test/cases ] || IOPORT_CASES=$(cat /test/cases)
 # The program the themes check: the packages' (a theme may name another).
 program=/usr/bin/ioport
 program_state() {
@@ -50,6 +50,27 @@ why() {
     status=$? want=$3 cause=$4
     check "$1: status $3, $4..." '[ $status = $want ] && grep -q "^$cause" /tmp/why || { sed "s/^/# /" /tmp/why; false; }'
 }
+# yes_install PACKAGE...: apt installs them with the answer yes.
+yes_install() {
+    echo "ioport-byte ioport-byte/group-access boolean true" | debconf-set-selections &&
+        apt-get install -y "$@" >/tmp/apt.log 2>&1
+}
+# not_listed PORT: the last refusal's first line, in /tmp/err, names PORT
+# as left out of the list.
+not_listed() { [ "$(head -n 1 /tmp/err)" = "ioport: port $1 is not in /etc/ioport/ports (ioport-why $1 tells what to do)" ]; }
+# hold_program: a member's process opens the program on descriptor 8 and
+# keeps it while the administrator acts; run_held: then it runs the file it
+# holds through /proc/self/fd/8, to write 77 to port 888, and leaves its
+# status in $got (called in this shell, whose child the process is, not in
+# a command substitution, whose wait would not wait for it). A member who
+# cannot open the program leaves $got empty.
+hold_program() {
+    rm -f /tmp/go /tmp/held /tmp/holding
+    runuser -u member -- sh -c 'exec 8</usr/bin/ioport && : >/tmp/holding
+        while [ ! -e /tmp/go ]; do sleep 0.1; done; /proc/self/fd/8 888 77 2>/dev/null; echo $? >/tmp/held' &
+    while [ ! -e /tmp/holding ] && kill -0 $! 2>/dev/null; do sleep 0.1; done
+}
+run_held() { : >/tmp/go; wait; got=$(cat /tmp/held 2>/dev/null); }
 # install_packages: two users (member is made one of the group by the
 # themes that need it), this version in an archive of its own, as a user's
 # apt would offer it (only its list is fetched: the machine is offline),
@@ -61,7 +82,10 @@ install_packages() {
         echo "deb [trusted=yes] file:/test/repo ./" >/etc/apt/sources.list.d/test.list &&
         apt-get update -o Dir::Etc::SourceList=/dev/null >/dev/null 2>&1
     etc_mark
-    check "apt-get installs both packages, offline" 'apt-get install -y "$deb" "$builtin_deb" >/tmp/apt.log 2>&1'
+    # Done whatever IOPORT_CASES selects: every later case needs it.
+    apt-get install -y "$deb" "$builtin_deb" >/tmp/apt.log 2>&1
+    installed=$?
+    check "apt-get installs both packages, offline" '[ $installed = 0 ]'
 }
 # end_theme: the last logs after a failure, and the results.
 end_theme() {

@@ -7,6 +7,7 @@
 # port list, which members are held to and which keeps the administrator's
 # edits; the group's lock directory. A member prints a line with the
 # installed lpt-print: the host reads it from QEMU's parallel port.
+# the printer receives: Hello from a member of the group ioport.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.install$'
 . /test/guest-lib.sh
 plan 31
@@ -37,8 +38,9 @@ check "a member, logged in again, has port access" 'as member ioport'
 check "to the ports the list names, not to CMOS" \
     'as member "ioport 112 15" 2>/tmp/err; [ $? = 216 ] &&
      [ "$(head -n 1 /tmp/err)" = "ioport: port 112 is not in /etc/ioport/ports (ioport-why 112 tells what to do)" ]'
+printed=$(sed -n 's/^# the printer receives: //p' /test/run.sh)
 check "a member prints a line with the installed lpt-print" \
-    'as member "echo Hello from a member of the group ioport. | /usr/share/doc/ioport-byte/examples/lpt-print" 2>/tmp/err &&
+    'as member "echo $printed | /usr/share/doc/ioport-byte/examples/lpt-print" 2>/tmp/err &&
      [ ! -s /tmp/err ] && [ "$(stat -c "%U:%G %a" /run/ioport/ioport-888.lock)" = "root:ioport 640" ]'
 ioport 888 33
 check "anyone else cannot even run it, and nothing is written" \

@@ -5,9 +5,9 @@
 # docs/recipes.md's /dev/port block is refused too, as the document says
 # (the host finds its byte nowhere in QEMU's record of the port writes).
 # kernel command line: lockdown=integrity
+# QEMU's record: 0 writes of 90 to port 888
 # Run it alone: ctest --preset tests -R 'package.debian12-system.lockdown$'
 . /test/guest-lib.sh
-plan 9
 install_packages
 answer true >/tmp/reconfigure.log 2>&1
 usermod -a -G ioport member

@@ -13,15 +13,17 @@
 # Run it alone: ctest --preset tests -R 'package.debian12-system.non-root$'
 . /test/guest-lib.sh
 . /test/expect.sh
-plan 94
 useradd --create-home member && useradd --create-home other
 groupadd --system ioport
 usermod -a -G ioport member
-# As the member; under no_new_privs; holding CAP_SYS_RAWIO from its parent.
-as_user() { runuser -u member -- "$@"; }
-as_other() { runuser -u other -- "$@"; }
-as_user_nnp() { setpriv --nnp runuser -u member -- "$@"; }
-as_service() { /test/with_capability "$(id -u member)" "$(getent group ioport | cut -d: -f3)" "$@"; }
+# by_WHO COMMAND...: COMMAND (its words, no shell) run by the member, by
+# another user, by the member under no_new_privs, and by the member holding
+# CAP_SYS_RAWIO from its parent (as a service from its unit). (as USER
+# COMMAND is a login shell's command line; as_member in attacks.sh, sh's.)
+by_member() { runuser -u member -- "$@"; }
+by_other() { runuser -u other -- "$@"; }
+by_member_nnp() { setpriv --nnp runuser -u member -- "$@"; }
+by_service() { /test/with_capability "$(id -u member)" "$(getent group ioport | cut -d: -f3)" "$@"; }
 program=/usr/local/bin/ioport plain=/usr/local/bin/ioport-plain
 list=/usr/local/etc/ioport/ports
 # default_list: the default port list in place, a new file (root's, 0644).
@@ -55,18 +57,18 @@ for tree in $(cat /test/source-trees); do
     chmod 0750 "$plain"
     who="${tree##*/}, installed for group ioport"
     run "$program" 112 72 && run "$program" 113 19; expect "$who: root writes CMOS cell 72" 0
-    run as_user "$program";        expect "$who: a member's probe is granted" 0
-    run as_user "$program" 888 77; expect "$who: a member writes port 888" 0
-    run as_user "$program" 888;    expect "$who: and reads it back" 77
-    run as_user "$program" 890;    expect "$who: and reads port 890" "$("$program" 890; echo $?)"
-    run as_user "$program" 112 0;  expect_refused "$who: the default list leaves CMOS out" \
+    run by_member "$program";        expect "$who: a member's probe is granted" 0
+    run by_member "$program" 888 77; expect "$who: a member writes port 888" 0
+    run by_member "$program" 888;    expect "$who: and reads it back" 77
+    run by_member "$program" 890;    expect "$who: and reads port 890" "$("$program" 890; echo $?)"
+    run by_member "$program" 112 0;  expect_refused "$who: the default list leaves CMOS out" \
                                     "ioport: port 112 is not in $list$(advice 112)"
-    run as_user "$program" 891;    expect_refused "$who: and port 891" "ioport: port 891 is not in $list$(advice 891)"
-    run as_user "$program" 888 256; expect "$who: a member's bad argument is named" 2 "$LargeByte"
-    run as_user "$program" 112 256; expect "$who: before the list is read" 2 "$LargeByte"
+    run by_member "$program" 891;    expect_refused "$who: and port 891" "ioport: port 891 is not in $list$(advice 891)"
+    run by_member "$program" 888 256; expect "$who: a member's bad argument is named" 2 "$LargeByte"
+    run by_member "$program" 112 256; expect "$who: before the list is read" 2 "$LargeByte"
     echo "112-113 # CMOS" >>"$list"
-    run as_user "$program" 112 72 && run as_user "$program" 113; expect "$who: with 112-113 listed, a member reads CMOS cell 72" 19
-    run as_user env PATH=/usr/local/bin:/usr/bin:/bin /usr/local/share/doc/ioport-byte/examples/cmos-dump
+    run by_member "$program" 112 72 && run by_member "$program" 113; expect "$who: with 112-113 listed, a member reads CMOS cell 72" 19
+    run by_member env PATH=/usr/local/bin:/usr/bin:/bin /usr/local/share/doc/ioport-byte/examples/cmos-dump
     [ "$status" = 0 ] && [ "$(grep -c . /tmp/out)" -ge 8 ] && [ ! -s /tmp/err ] &&
         ok "$who: and cmos-dump runs as the member" ||
         fail "$who: cmos-dump as the member: status $status, $(head -c 300 /tmp/err)"
@@ -81,12 +83,12 @@ for tree in $(cat /test/source-trees); do
         why=${rest#*|}
         case $why in [0-9]*) line="ioport: $list:$why; no port is granted" ;;
         *) line="ioport: $list: $why; no port is granted" ;; esac
-        run as_user "$program" 888 5; expect_refused "$who: a list $name grants a member nothing" "$line$(advice 888)"
-        run as_user "$program";       expect "$who: and the probe says so" 1 "$line$(advice)"
+        run by_member "$program" 888 5; expect_refused "$who: a list $name grants a member nothing" "$line$(advice 888)"
+        run by_member "$program";       expect "$who: and the probe says so" 1 "$line$(advice)"
         run "$program" 112 72 && run "$program" 113; expect "$who: root is not bound by it" 19
-        run as_service "$program" 112 72
+        run by_service "$program" 112 72
         expect_refused "$who: and a member whose parent gave it CAP_SYS_RAWIO is, through the file's capability" "$line$(advice 112)"
-        run as_service "$plain" 888 6 && run as_service "$plain" 888
+        run by_service "$plain" 888 6 && run by_service "$plain" 888
         expect "$who: but not through a copy without the file capability" 6
     done
     # Only a list that root alone could have put there grants anything. A
@@ -94,14 +96,14 @@ for tree in $(cat /test/source-trees); do
     # root-owned file that reads as a list (every port); a link that root
     # made, and a directory above that a user owns, count the same.
     printf '0-1023\n' >/usr/local/wide
-    for case in "a member's link in its group-writable directory|chgrp ioport ${list%/*}; chmod 0775 ${list%/*}; as_user sh -c 'rm -f $list; ln -s /usr/local/wide $list'|${list%/*}: writable by group or others (make it root's alone, then write a new list and rename it into place)" \
+    for case in "a member's link in its group-writable directory|chgrp ioport ${list%/*}; chmod 0775 ${list%/*}; by_member sh -c 'rm -f $list; ln -s /usr/local/wide $list'|${list%/*}: writable by group or others (make it root's alone, then write a new list and rename it into place)" \
         "root's own link as the list|rm $list; ln -s /usr/local/wide $list|a symbolic link" \
         "a user's directory above it|chown member /usr/local/etc|/usr/local/etc: not owned by root"; do
         name=${case%%|*} rest=${case#*|}
         default_list
         eval "${rest%%|*}"
         line="ioport: $list: ${rest#*|}; no port is granted"
-        run as_user "$program" 112 0; expect_refused "$who: $name grants a member nothing" "$line$(advice 112)"
+        run by_member "$program" 112 0; expect_refused "$who: $name grants a member nothing" "$line$(advice 112)"
         run "$program" 112 72 && run "$program" 113; expect "$who: root is not bound by it" 19
         rm -f "$list"
         chown root:root /usr/local/etc "${list%/*}" && chmod 0755 /usr/local/etc "${list%/*}"
@@ -112,17 +114,17 @@ for tree in $(cat /test/source-trees); do
     # the list, as its exec raised nothing there; the kernel grants ports
     # only to a capability held in the initial namespace, so it refuses.
     run "$program" 888 6
-    run as_user unshare -Ur "$program" 888 9; expect_report "$who: a member as root of its own user namespace is refused" 216
+    run by_member unshare -Ur "$program" 888 9; expect_report "$who: a member as root of its own user namespace is refused" 216
     run "$program" 888; expect "$who: and port 888 was not touched" 6
-    run as_other "$program" 888 5
+    run by_other "$program" 888 5
     [ "$status" -ne 0 ] && grep -q 'Permission denied' /tmp/err &&
         ok "$who: anyone else cannot run it (status $status, $(cat /tmp/err))" ||
         fail "$who: another user ran it: status $status, $(cat /tmp/err)"
     # A parent that set no_new_privs (a sandbox) stops file capabilities.
-    run as_user_nnp "$program";        expect "$who: under no_new_privs the probe is refused" 1
-    run as_user_nnp "$program" 888 5;  expect_report "$who: and a write too" 216
-    run as_user "$plain" 888 5; expect_report "$who: a member without the capability is refused" 216
-    run as_user "$plain";       expect "$who: and the probe says so" 1
+    run by_member_nnp "$program";        expect "$who: under no_new_privs the probe is refused" 1
+    run by_member_nnp "$program" 888 5;  expect_report "$who: and a write too" 216
+    run by_member "$plain" 888 5; expect_report "$who: a member without the capability is refused" 216
+    run by_member "$plain";       expect "$who: and the probe says so" 1
     run "$program" 888; expect "$who: no refused write reached port 888" 6
     rm -f "$plain"
 done

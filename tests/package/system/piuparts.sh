@@ -7,7 +7,6 @@
 # that the answer took effect. Its chroot is of this system's release.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.piuparts-no$'
 . /test/guest-lib.sh
-plan 2
 install_packages
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 case $(cat /test/theme) in

@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: ISC
 # Remove and purge, which leave the group and never fail, also under an
 # administrator's override; a user's own group named ioport not taken
-# over; a fresh install with the answer given beforehand.
+# over; a fresh install with the answer given beforehand; purge and install
+# over a directory in the list's place or a dangling link as /etc/ioport.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.purge$'
 . /test/guest-lib.sh
-plan 15
 install_packages
 answer true >/tmp/reconfigure.log 2>&1
 etc_mark
@@ -76,5 +76,20 @@ echo "ioport-byte ioport-byte/group-access boolean true" | debconf-set-selection
 check "a fresh install with the answer yes: the program the group's, with the default port list" \
     'apt-get install -y "$deb" >/tmp/apt.log 2>&1 && [ "$(mode)" = "root:ioport 750" ] &&
      [ "$(caps)" = "cap_sys_rawio=ep" ] && cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports'
-apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
+
+# Purge and install over what an administrator may leave: a directory in
+# the list's place, a dangling link as /etc/ioport.
+usermod -a -G ioport member
+rm /etc/ioport/ports && mkdir /etc/ioport/ports
+check "purge with a directory in the list's place goes through, and says it is left" \
+    'apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1 && [ -d /etc/ioport/ports ] &&
+     grep -q "^ioport-byte: /etc/ioport/ports is a directory, not the package.s list: left as it is" /tmp/apt.log'
+rm -r /etc/ioport
+ln -s /nowhere /etc/ioport
+check "an install over a dangling /etc/ioport link goes through, and says members get no port" \
+    'yes_install "$deb" && grep -q "^ioport-byte: /etc/ioport is not a directory of root.s alone (a link, or writable by others): the program reads no list there" /tmp/apt.log &&
+     { as member "ioport 888 5" 2>/tmp/err; [ $? = 216 ]; } &&
+     [ "$(head -n 1 /tmp/err)" = "ioport: /etc/ioport/ports: /etc/ioport: a symbolic link; no port is granted (ioport-why 888 tells what to do)" ]'
+apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
+rm -f /etc/ioport
 end_theme

@@ -7,7 +7,6 @@
 # package's stays theirs through the upgrade and the answer no.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.upgrade-1.4$'
 . /test/guest-lib.sh
-plan 5
 install_packages
 apt-get purge -y ioport-byte ioport-byte-builtin >/tmp/apt.log 2>&1
 old=/test/old/ioport-byte_1.4.0_amd64.deb
@@ -58,9 +57,6 @@ if [ -f "$old" ]; then
     dpkg --purge ioport-why-owner >/dev/null 2>&1
     apt-get purge -y ioport-byte >/tmp/apt.log 2>&1
 else
-    skip "a plain upgrade from 1.4.0: no 1.4.0 (a clone without its history)"
-    skip "an administrator's override over 1.4.0: no 1.4.0"
-    skip "an upgrade from 1.4.0 under an override with yes: no 1.4.0"
-    skip "an upgrade from 1.4.0 that fails after preinst: no 1.4.0"
+    skip "the upgrades from 1.4.0: no 1.4.0 (a clone without its history)"
 fi
 end_theme

@@ -44,7 +44,6 @@ answer false >/tmp/reconfigure.log 2>&1|a member, the administrator's answer no|
 :|the same, a port the list leaves out|767|216|not usable: /etc/ioport/ports does not name port 767|service member '@'
 STATES
 )
-plan $(($(printf '%s\n' "$states" | grep -c .) + 4))
 install_packages
 answer true >/tmp/reconfigure.log 2>&1
 usermod -a -G ioport member
