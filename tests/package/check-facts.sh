@@ -85,11 +85,12 @@ check "each scriptlet of the RPM's that acts takes it (%pre, %preun, %post, %pos
          tr "\n" " ")" = "%pre %preun %post %posttrans " ]'
 
 # The docs' lists of the examples, and the port list's default, which
-# names the ports of each: every row of the table, in its order.
+# names the ports of each: every row of the table, in its order. The man
+# page's is made of it when the tree is configured.
 names=$(example_names "$table" | tr '\n' ' ')
-man=$(sed -n '/^\.Sh EXAMPLES$/,/^\.Sh /p' "$top/man/ioport.1.in" | sed -n '/^\.It Nm [a-z]/{s/^\.It Nm //;N;s/\n/|/;p;}')
-wanted=$(example_rows "$table" | cut -d '|' -f 1,5)
-check "man/ioport.1.in's list of the examples is the table's names and lines, in order" '[ "$man" = "$wanted" ]'
+written=$(sed -n '/^\.Sh EXAMPLES$/,/^\.Sh /p' "$top/man/ioport.1.in" | sed -n 's/^\.It Nm \([a-z]\)/\1/p' | tr '\n' ' ')
+check "man/ioport.1.in's list of the examples is the table's, made by the install, none written by hand" \
+    'grep -qx "@IOPORT_EXAMPLES_LIST@\.El" "$top/man/ioport.1.in" && [ -z "$written" ]'
 readme=$(sed -n '/^## Examples$/,/^## /s/^    examples\/\([^ ]*\) .*/\1/p' "$top/README.md" | tr '\n' ' ')
 check "README's examples are the table's, in order" '[ "$readme" = "$names" ]'
 while IFS='|' read -r name lock args ranges what; do
