@@ -38,9 +38,33 @@ install(FILES etc/ioport/ports DESTINATION ${CMAKE_INSTALL_DATADIR}/${IOPORT_PAC
 # it is, capability and all, and given mode 0755. The packages set up access
 # their own way (their builds leave the group empty).
 set(IOPORT_LOCK_DIR /run/ioport)
-# The locks of the examples' own devices (the first port of each), made
-# with the directory so that a member's job finds them.
-set(IOPORT_LOCK_PORTS 66 112 760 888)
+# The examples and the locks of their own devices (the first port of each),
+# made with the directory so that a member's job finds them: both from the
+# examples' table, one row an example (its header says what each column
+# holds). An edit of it configures the tree again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/table)
+file(STRINGS ${CMAKE_SOURCE_DIR}/examples/table IOPORT_EXAMPLE_ROWS REGEX "^[^#]")
+# The man page's list of them is made of the names and their lines, as
+# wide as the longest name.
+set(IOPORT_EXAMPLES "")
+set(IOPORT_LOCK_PORTS "")
+set(IOPORT_EXAMPLES_LIST "")
+set(IOPORT_EXAMPLES_WIDTH "")
+foreach(row IN LISTS IOPORT_EXAMPLE_ROWS)
+  if(NOT row MATCHES "^([a-z0-9-]+)\\|([0-9]+)\\|[^|]*\\|[^|]*\\|([a-z][^|]*)$")
+    message(FATAL_ERROR "ioport: examples/table: not a row of five columns, a name, a lock's port, ..., a line: ${row}")
+  endif()
+  list(APPEND IOPORT_EXAMPLES ${CMAKE_MATCH_1})
+  list(APPEND IOPORT_LOCK_PORTS ${CMAKE_MATCH_2})
+  string(APPEND IOPORT_EXAMPLES_LIST ".It Nm ${CMAKE_MATCH_1}\n${CMAKE_MATCH_3}\n")
+  string(LENGTH "${CMAKE_MATCH_1}" length)
+  string(LENGTH "${IOPORT_EXAMPLES_WIDTH}" widest)
+  if(length GREATER widest)
+    set(IOPORT_EXAMPLES_WIDTH ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES IOPORT_LOCK_PORTS)
+list(SORT IOPORT_LOCK_PORTS COMPARE NATURAL)
 set(IOPORT_ACCESS_GROUP "" CACHE STRING
     "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
 set(IOPORT_ACCESS_POLICY ${CMAKE_SOURCE_DIR}/packaging/access.sh)
@@ -98,8 +122,8 @@ configure_file(src/ioport-why.in ioport-why @ONLY)
 configure_file(man/ioport-why.1.in man/ioport-why.1 @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/ioport-why DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/man/ioport-why.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The example scripts (the tests take the list from here too).
-set(IOPORT_EXAMPLES cmos-dump lpt-pins lpt-print pc-beep rtc-read serial-send)
+# The example scripts, as the table names them (the tests' CMake lists take
+# them from here too).
 list(TRANSFORM IOPORT_EXAMPLES PREPEND ${CMAKE_SOURCE_DIR}/examples/)
 install(PROGRAMS ${IOPORT_EXAMPLES} DESTINATION ${IOPORT_DOCDIR}/examples)
 # The licence, for an install from source: each package puts it where its

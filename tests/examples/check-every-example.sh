@@ -1,19 +1,26 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# What every example the install lists must do, against the stand-in for
+# What every example in examples/table must do, against the stand-in for
 # the tool, under busybox sh, dash and bash --posix: the list is every
 # script in examples/; -h gives the usage; an input that fails to read, an
 # output that cannot be written, a missing device and a refused first call
 # each end the job as they should (signals, in check-jobs.sh). A new example
-# is covered here once the install lists it; its own cases go in a file of
-# its own, check-NAME.sh.
+# is covered here once its row is in examples/table; its own cases go in a
+# file of its own, check-NAME.sh.
 # Run it alone: ctest --preset tests -R '^examples\.host\.every-example$' -V
 # Usage: check-every-example.sh EXAMPLES-DIR
 . "$(dirname "$0")/host-lib.sh"
 
+# The table against examples/ and this directory: each piece a new example
+# needs, named where it is missing.
 shell=-
-check "the install's list of examples is every script in examples/ but the shared helpers" \
-    '[ "$(echo $every_example)" = "$(cd "$examples" && ls | grep -vx shared.sh | tr "\n" " " | sed "s/ $//")" ]'
+unlisted=$(cd "$examples" && ls | grep -vx -e shared.sh -e table | grep -vxF "$every_example" | tr '\n' ' ')
+check "every script in examples/ but the shared helpers has a row in examples/table${unlisted:+ (none for: $unlisted)}" \
+    '[ -n "$every_example" ] && [ -z "$unlisted" ]'
+for name in $every_example; do
+    check "$name, a row of examples/table: examples/$name is there, and its own cases in check-$name.sh" \
+        '[ -f "$examples/$name" ] && [ -f "$here/check-$name.sh" ]'
+done
 for shell in "busybox sh" dash "bash --posix"; do
     for name in $every_example; do
         fresh
@@ -67,9 +74,8 @@ CASES
     # Refused: every example stops at its first call, names its port, ends
     # with 1; with the tool's own reason where it gave one (a member's port
     # list), else a hint. (Which port comes first is each example's own
-    # check; an example that needs operands to reach a port has them here.)
-    for name in $every_example; do
-        case $name in lpt-pins) args=show ;; *) args= ;; esac
+    # check; the table gives the operands that take it to a port.)
+    while IFS='|' read -r name lock args ports what; do
         for reason in "" "ioport: port PORT is not in /etc/ioport/ports"; do
             fresh
             printf '%s' "${reason:+$reason
@@ -81,6 +87,8 @@ CASES
                 '[ -n "$first" ] && [ $status = 1 ] && [ "$(wc -l <"$FAKE/log")" = 1 ] &&
                  [ "$(cat "$FAKE/err")" = "$name: port $first: access refused ($want)" ]'
         done
-    done
+    done <<ROWS
+$(example_rows "$table")
+ROWS
 done
 finish

@@ -38,6 +38,42 @@ status_of() { case $1 in HUP) echo 129 ;; INT) echo 130 ;; QUIT) echo 131 ;; TER
 # (- for none). Each job runs in a session of its own with INT and QUIT at
 # their defaults (a background job of a script starts with them ignored,
 # which no trap can undo).
+signalled=$(cat <<'CASES'
+serial-send|-s 19200 hello|1.3|6|TERM|-
+serial-send|-s 19200 hello|1.3|6|INT|-
+serial-send|-s 19200 hello|1.3|6|TERM|INT
+serial-send|-s 19200 hello|1.3|6|HUP|TERM
+serial-send|-s 19200 hello|1.3|4|INT|INT
+lpt-print||1.5|4|TERM|-
+lpt-print||1.5|4|INT|QUIT
+pc-beep|-l 200 -r 3 -d 100|1|4|TERM|-
+pc-beep|-l 200 -r 3 -d 100|1|4|HUP|INT
+CASES
+)
+# name|arguments|signal|its number|to the process or its group|the write
+# it lands after|the last write, which leaves the device idle.
+midway=$(cat <<'CASES'
+lpt-print||TERM|15|process|888 120|890 12
+lpt-print||HUP|1|group|888 120|890 12
+lpt-print||QUIT|3|process|888 120|890 12
+serial-send||TERM|15|process|760 120|767 0
+serial-send||HUP|1|group|760 120|767 0
+serial-send||INT|2|process|760 120|767 0
+pc-beep|-l 20000|HUP|1|group|97 51|97 48
+pc-beep|-l 20000|QUIT|3|process|97 51|97 48
+CASES
+)
+# Every example whose own code leaves its device idle however it ends
+# (it sets idle, which leave writes) has cases in both tables, and its
+# device a state above.
+for name in $every_example; do
+    sed '1,/^# End of the shared block\.$/d; s/#.*//' "$examples/$name" | grep -q 'idle=' || continue
+    fresh
+    setup "$name"
+    found=$(device_state "$name" 2>/dev/null)
+    check "$name leaves its device idle: check-jobs.sh ends it by signals at random and midway, and reads its device" \
+        'printf "%s\n" "$signalled" | grep -q "^$name|" && printf "%s\n" "$midway" | grep -q "^$name|" && [ -n "$found" ]'
+done
 while IFS='|' read -r name args length trials first second; do
     n=0
     while [ $n -lt "$trials" ]; do
@@ -59,16 +95,8 @@ while IFS='|' read -r name args length trials first second; do
         check "$name $args, $signals: status $status (one of $want), the device as found" \
             'case " $want " in *" $status "*) ;; *) false ;; esac && [ "$(device_state "$name")" = "$found" ]'
     done
-done <<'CASES'
-serial-send|-s 19200 hello|1.3|6|TERM|-
-serial-send|-s 19200 hello|1.3|6|INT|-
-serial-send|-s 19200 hello|1.3|6|TERM|INT
-serial-send|-s 19200 hello|1.3|6|HUP|TERM
-serial-send|-s 19200 hello|1.3|4|INT|INT
-lpt-print||1.5|4|TERM|-
-lpt-print||1.5|4|INT|QUIT
-pc-beep|-l 200 -r 3 -d 100|1|4|TERM|-
-pc-beep|-l 200 -r 3 -d 100|1|4|HUP|INT
+done <<CASES
+$signalled
 CASES
 
 # Standard error a pipe whose reader is gone by the time the job fails (a
@@ -84,10 +112,11 @@ for name in serial-send lpt-print; do
         '[ "$(device_state "$name")" = "$found" ]'
 done
 
-# One job per device, through every script that locks: while another job
-# holds the lock, no port is touched; once it lets go, the job runs; with
-# -w, it waits that long and gives up, naming the lock.
-while IFS='|' read -r name args port; do
+# One job per device, every example at the lock and with the operands of
+# its row in the table: while another job holds the lock, no port is
+# touched; once it lets go, the job runs; with -w, it waits that long and
+# gives up, naming the lock.
+while IFS='|' read -r name port args ports what; do
     fresh
     lockfile=$locks/ioport-$port.lock
     echo 216 >"$FAKE/read-889" && echo 96 >"$FAKE/read-765"
@@ -112,14 +141,9 @@ while IFS='|' read -r name args port; do
     check "$name -w 1: gives up on a lock held longer, naming it, no port touched" \
         '[ $status = 1 ] && [ "$(cat "$FAKE/err")" = "$name: port $port is in use by another job (lock $lockfile)" ] &&
          [ ! -s "$FAKE/log" ]'
-done <<'CASES'
-lpt-print||888
-serial-send|hi|760
-rtc-read||112
-cmos-dump||112
-pc-beep|-l 1|66
-lpt-pins|set 1|888
-CASES
+done <<ROWS
+$(example_rows "$table")
+ROWS
 
 # Without the shared directory the lock is in one of the user's own,
 # made 0700 where it is missing, and said; never in the shared $TMPDIR.
@@ -176,15 +200,8 @@ while IFS='|' read -r name args signal number target started idle; do
     want=$((number + 128))
     check "$name ended by SIG$signal to its $target: status $want, then no port written, the device idle" \
         '[ $status = $want ] && [ "$(wc -l <"$FAKE/log")" = $ended ] && [ "$(tail -n 1 "$FAKE/log")" = "$idle" ]'
-done <<'CASES'
-lpt-print||TERM|15|process|888 120|890 12
-lpt-print||HUP|1|group|888 120|890 12
-lpt-print||QUIT|3|process|888 120|890 12
-serial-send||TERM|15|process|760 120|767 0
-serial-send||HUP|1|group|760 120|767 0
-serial-send||INT|2|process|760 120|767 0
-pc-beep|-l 20000|HUP|1|group|97 51|97 48
-pc-beep|-l 20000|QUIT|3|process|97 51|97 48
+done <<CASES
+$midway
 CASES
 
 finish

@@ -9,8 +9,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Each check's result named with the shell under test.
 check_named() { printf '[%s] %s' "$shell" "$1"; }
 # The examples, as the install names them: what every example must do is
-# checked for each of these.
-every_example=$(sed -n 's/^set(IOPORT_EXAMPLES \(.*\))$/\1/p' "$here/../../cmake/install.cmake")
+# checked for each of these, the rows of their table (examples/table).
+. "$here/../lib/examples.sh"
+table=$examples/table
+every_example=$(example_names "$table")
 # The locks go to a directory of this test's own: this host has no shared
 # lock directory, and the examples fall back to one of the user's own. A
 # user's is in $XDG_RUNTIME_DIR, here one of this test's. Root's takes

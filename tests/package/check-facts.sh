@@ -4,7 +4,8 @@
 # home, checked wherever a file that cannot read its home writes it again:
 # the version (CMakeLists.txt), the packages' name (cmake/install.cmake),
 # the access group's name (debian/postinst, which makes it), the examples'
-# lock directory (examples/shared.sh, whose lock() uses it), the install
+# lock directory (examples/shared.sh, whose lock() uses it), the examples'
+# names, locks and ports (examples/table), the install
 # policy (packaging/access.sh), the number of the Debian release the VMs'
 # system is (scripts/lib/archive.sh), and the system themes' names. Needs
 # no package built.
@@ -36,20 +37,25 @@ check "README's file names carry it" \
 # The group: made by the RPM's sysusers.d file, named by its recipe, owner
 # of the lock directory and locks in both packages' tmpfiles.d lines, and
 # the directory written as the install from source writes it. The locks
-# are those of the examples' own devices (cmake/install.cmake's list): the
-# first port each example locks by default.
-ports=$(sed -n 's/^set(IOPORT_LOCK_PORTS \(.*\))$/\1/p' "$top/cmake/install.cmake")
+# are those of the examples' own devices, the table's (examples/table;
+# that each example takes the lock its row names is the examples' jobs
+# test).
+. "$top/tests/lib/examples.sh"
+table=$top/examples/table
+ports=$(example_locks "$table" | tr '\n' ' ' | sed 's/ $//')
 line="d $directory 0755 root $group -
 $(for port in $ports; do echo "f $directory/ioport-$port.lock 0640 root $group -"; done)"
-used=$(cd "$top/examples" && for example in $(grep -l '^lock ' -- *); do
-    sed -n -e 's/^lock \([0-9][0-9]*\)$/\1/p' -e 's/^base=\([0-9][0-9]*\) .*/\1/p' "$example"; done | sort -nu | tr '\n' ' ')
-check "the locks made are those the examples take by default ($used)" '[ -n "$ports" ] && [ "$ports " = "$used" ]'
+check "the table gives the examples' locks ($ports)" '[ -n "$ports" ]'
+check "the install takes the examples and their locks from the table, and lists none of its own" \
+    'grep -q "^file(STRINGS \${CMAKE_SOURCE_DIR}/examples/table " "$top/cmake/install.cmake" &&
+     ! grep -qE "^ *set\(IOPORT_(EXAMPLES|LOCK_PORTS) [^\"]" "$top/cmake/install.cmake"'
 check "the RPM's sysusers.d file makes the group" \
     '[ "$(grep -v "^#" "$top/packaging/rpm/$package.sysusers")" = "g $group -" ]'
 check "the RPM recipe names it once, as access_group" \
     'grep -qx "%global access_group $group" "$recipe" && ! grep -q "root,$group)" "$recipe"'
 for file in debian/$package.tmpfiles packaging/rpm/$package.tmpfiles; do
-    check "$file's lines are the directory's and its locks'" '[ "$(grep -v "^#" "$top/$file")" = "$line" ]'
+    lines=$(grep -v "^#" "$top/$file")
+    check "$file's lines are the directory's and its locks'" '[ "$lines" = "$line" ]'
 done
 check "the install from source makes the same directory" \
     'grep -qx "set(IOPORT_LOCK_DIR $directory)" "$top/cmake/install.cmake"'
@@ -77,6 +83,25 @@ check "no line of the policy begins with %, which rpm would read as a section of
 check "each scriptlet of the RPM's that acts takes it (%pre, %preun, %post, %posttrans)" \
     '[ "$(awk "/^%(pre|preun|post|posttrans)\$/ { name = \$1 } /^%\\(cat %\\{SOURCE2\\}\\)\$/ { print name }" "$recipe" |
          tr "\n" " ")" = "%pre %preun %post %posttrans " ]'
+
+# The docs' lists of the examples, and the port list's default, which
+# names the ports of each: every row of the table, in its order. The man
+# page's is made of it when the tree is configured.
+names=$(example_names "$table" | tr '\n' ' ')
+written=$(sed -n '/^\.Sh EXAMPLES$/,/^\.Sh /p' "$top/man/ioport.1.in" | sed -n 's/^\.It Nm \([a-z]\)/\1/p' | tr '\n' ' ')
+check "man/ioport.1.in's list of the examples is the table's, made by the install, none written by hand" \
+    'grep -qx "@IOPORT_EXAMPLES_LIST@\.El" "$top/man/ioport.1.in" && [ -z "$written" ]'
+readme=$(sed -n '/^## Examples$/,/^## /s/^    examples\/\([^ ]*\) .*/\1/p' "$top/README.md" | tr '\n' ' ')
+check "README's examples are the table's, in order" '[ "$readme" = "$names" ]'
+while IFS='|' read -r name lock args ranges what; do
+    for range in $ranges; do
+        listed=$(grep -E "^(# )?$range( |$)" "$top/etc/ioport/ports")
+        check "etc/ioport/ports has a line of the ports of $name, $range" '[ -n "$listed" ]'
+    done
+    check "etc/ioport/ports names $name" 'grep -qE "[ (]$name([,):]|$)" "$top/etc/ioport/ports"'
+done <<ROWS
+$(example_rows "$table")
+ROWS
 
 # The Debian release the system image, the chroots and the testbeds are
 # made of (archive.sh's VM_SUITE and its number VM_RELEASE): the kernel

@@ -23,7 +23,7 @@ program=$root/usr/local/bin/ioport
 program_state() { echo "$(stat -c '%U:%G %a' "$program") $(getcap "$program" | awk '{ print $2 }')"; }
 install() { DESTDIR=$root cmake --install "$scratch/tree" --prefix /usr/local >"$scratch/log" 2>&1 || cat "$scratch/log"; }
 never_open() { check "$1: never executable by others with the capability ($(program_state))" \
-    '! { [ $(($(stat -c "0%a" "$program") & 1)) = 1 ] && [ -n "$(getcap "$program")" ]; }'; }
+    'mode=$(stat -c 0%a "$program") caps=$(getcap "$program"); ! { [ $((mode & 1)) = 1 ] && [ -n "$caps" ]; }'; }
 
 cmake -S "$source" -B "$scratch/tree" -DIOPORT_ACCESS_GROUP=$group >"$scratch/log" 2>&1 &&
     cmake --build "$scratch/tree" >>"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
@@ -35,31 +35,35 @@ list=$root/usr/local/etc/ioport/ports
 # reads the attribute through it.)
 disarmed() {
     check "$1: the old file a descriptor still holds has no capability, nor execute bits for group or others" \
-        '[ -e /proc/$$/fd/8 ] && ! setcap -v cap_sys_rawio=ep /proc/$$/fd/8 >/dev/null 2>&1 &&
-                 [ $(($(stat -L -c 0%a /proc/$$/fd/8) & 011)) = 0 ]'
+        'held=$(stat -L -c 0%a /proc/$$/fd/8) && ! setcap -v cap_sys_rawio=ep /proc/$$/fd/8 >/dev/null 2>&1 &&
+         [ $((held & 011)) = 0 ]'
     exec 8<&-
 }
-locks_made=$(for port in 112 66 760 888; do printf 'ioport-%s.lock root:%s 640 ' $port $group; done)
+# The examples' locks, as their table (examples/table) names them.
+. "$(dirname "$0")/../lib/examples.sh"
+ports=$(example_locks "$source/examples/table")
+locks_made=$(for port in $ports; do echo "ioport-$port.lock root:$group 640"; done | LC_ALL=C.UTF-8 sort)
 lines="d /run/ioport 0755 root $group -
-$(for port in 66 112 760 888; do echo "f /run/ioport/ioport-$port.lock 0640 root $group -"; done)"
+$(for port in $ports; do echo "f /run/ioport/ioport-$port.lock 0640 root $group -"; done)"
 for time in first second; do
     [ $time = first ] || exec 8<"$program"
     install
     [ $time = first ] || disarmed "the second install"
     check "install with IOPORT_ACCESS_GROUP=$group, $time time: root:$group 0750 with the capability" \
-        '[ "$(program_state)" = "root:$group 750 cap_sys_rawio=ep" ]'
+        'state=$(program_state); [ "$state" = "root:$group 750 cap_sys_rawio=ep" ]'
     never_open "the $time install"
     if [ $time = first ]; then
         check "and the default port list, root's, mode 0644" \
-            'cmp -s "$source/etc/ioport/ports" "$list" && [ "$(stat -c "%U:%G %a" "$list")" = "root:root 644" ]'
+            'owner=$(stat -c "%U:%G %a" "$list"); cmp -s "$source/etc/ioport/ports" "$list" && [ "$owner" = "root:root 644" ]'
         echo "112-113" >>"$list"
     else
-        check "and the administrator's edit of the list kept" '[ "$(tail -n 1 "$list")" = 112-113 ]'
+        check "and the administrator's edit of the list kept" 'last=$(tail -n 1 "$list"); [ "$last" = 112-113 ]'
     fi
     check "and the examples' lock directory root:$group 0755 with their locks root:$group 0640, now and at each boot" \
-        '[ "$(stat -c "%U:%G %a" "$root/run/ioport")" = "root:$group 755" ] &&
-         [ "$(cd "$root/run/ioport" && stat -c "%n %U:%G %a" * | tr "\n" " ")" = "$locks_made" ] &&
-         [ "$(cat "$root/usr/local/lib/tmpfiles.d/ioport.conf")" = "$lines" ]'
+        'directory=$(stat -c "%U:%G %a" "$root/run/ioport")
+         made=$(cd "$root/run/ioport" && stat -c "%n %U:%G %a" * | LC_ALL=C.UTF-8 sort)
+         conf=$(cat "$root/usr/local/lib/tmpfiles.d/ioport.conf")
+         [ "$directory" = "root:$group 755" ] && [ "$made" = "$locks_made" ] && [ "$conf" = "$lines" ]'
     # A lock directory of another user's, with a link in it, is removed
     # and made anew, never adopted.
     [ $time = second ] || { rm -rf "$root/run/ioport" && mkdir "$root/run/ioport" &&
@@ -75,7 +79,7 @@ exec 8<"$program"
 install
 disarmed "a plain install over a set-up by hand"
 check "a plain install over a set-up by hand: root:root 0755 without the capability" \
-    '[ "$(program_state)" = "root:root 755 " ]'
+    'state=$(program_state); [ "$state" = "root:root 755 " ]'
 never_open "the plain install"
 
 # A step after the program's own that fails (the lock directory cannot be
@@ -85,5 +89,5 @@ rm -rf "$root/run" && : >"$root/run"
 DESTDIR=$root cmake --install "$scratch/tree" --prefix /usr/local >"$scratch/log" 2>&1
 status=$?
 check "an install whose lock directory cannot be made fails, the program without the capability ($(program_state))" \
-    '[ $status != 0 ] && [ -z "$(getcap "$program")" ]'
+    'caps=$(getcap "$program"); [ $status != 0 ] && [ -z "$caps" ]'
 finish

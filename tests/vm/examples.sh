@@ -5,8 +5,10 @@
 # write from QEMU's record (boot-vm --check-writes): a job writes only its
 # device's registers, a rejected option or operand and a refusal nothing;
 # the speaker's tones from QEMU's recording of it.
+# No plan first: summary counts the cases at the end, a line that a guest
+# stopped early never prints, and boot-vm fails a script without a plan.
 . /guest-lib.sh
-plan 43
+. /examples.sh
 printf 'Hello, printer!\nSecond line.\n' >/tmp/text
 
 traced 888-890 "lpt-print FILE" /examples/lpt-print /tmp/text; expect "lpt-print prints a file as root" 0
@@ -49,15 +51,18 @@ CASES
 traced none "lpt-print with a missing file" /examples/lpt-print /tmp/text /tmp/none
 expect "lpt-print names a missing file" 1 "lpt-print: cannot read /tmp/none"
 
-# Every example, as a user without access: it stops at its first port,
-# which it names, and writes nothing (which port comes first is the host's
-# check of each example).
-for name in $(ls /examples | grep -vx shared.sh); do
-    case $name in lpt-pins) args=show ;; *) args= ;; esac
+# Every example of the table, as a user without access, with the operands
+# its row gives: it stops at its first port, which it names, and writes
+# nothing (which port comes first is the host's check of each example).
+rows=$(example_rows /examples/table)
+[ -n "$rows" ] && ok "the examples' table has rows" || fail "the examples' table has no rows: $(cat /examples/table)"
+while IFS='|' read -r name lock args ports what; do
     traced none "$name as user" as_user "/examples/$name" $args </tmp/text
     port=$(sed -n 's/^.*: port \([0-9]*\): access refused .*/\1/p' /tmp/err)
     expect "$name as user stops at its first port, $port" 1 "$name: port $port: access refused (ioport-why $port tells why)"
-done
+done <<ROWS
+$rows
+ROWS
 run ioport 112 72 && run ioport 113; expect "the refused examples left CMOS cell 72 alone" 171
 # pc-beep: the host measures the tones QEMU recorded from the speaker. A
 # 10-second tone is ended after one; the host finds it about a second long.
@@ -78,11 +83,16 @@ gate=$(($(port_via_dev 97) & 3))
     fail "pc-beep ended by SIGTERM: status $status, port 97's gate and data bits $gate"
 
 # lpt-pins against the data register, read back through /dev/port.
+# data_register CASE WANT: the register holds WANT after CASE.
+data_register() {
+    data=$(port_via_dev 888)
+    [ "$data" = "$2" ] && ok "$1: data register $2" || fail "$1: data register $data, want $2"
+}
 write_via_dev 888 90
 traced 888:219 "lpt-pins set 0 7" /examples/lpt-pins set 0 7; expect "lpt-pins set 0 7" 0
-[ "$(port_via_dev 888)" = 219 ] && ok "D0 and D7 set, the rest kept" || fail "data register $(port_via_dev 888)"
+data_register "lpt-pins set 0 7 over 90: D0 and D7 set, the rest kept" 219
 traced 888:201 "lpt-pins clear 1 4" /examples/lpt-pins clear 1 4; expect "lpt-pins clear 1 4" 0
-[ "$(port_via_dev 888)" = 201 ] && ok "D1 and D4 cleared, the rest kept" || fail "data register $(port_via_dev 888)"
+data_register "lpt-pins clear 1 4: D1 and D4 cleared, the rest kept" 201
 traced none "lpt-pins show" /examples/lpt-pins show
 [ "$status" = 0 ] && [ "$(sed -n '1p;2p;4p;8p' /tmp/out | tr '\n' ' ')" = "D0 (pin 2) high D1 (pin 3) low D3 (pin 5) high D7 (pin 9) high " ] &&
     [ "$(wc -l </tmp/out)" = 13 ] && ok "lpt-pins show: the data lines as written" ||
@@ -92,8 +102,7 @@ for args in "set 8" "toggle 1" "clear" "-p 1022 show" "show 1"; do
     [ "$status" = 2 ] && grep -q "^usage: lpt-pins " /tmp/err && ok "lpt-pins $args: a usage error" ||
         fail "lpt-pins $args: status $status, $(cat /tmp/err)"
 done
-[ "$(port_via_dev 888)" = 201 ] && ok "the rejected calls left the data register alone" ||
-    fail "data register $(port_via_dev 888)"
+data_register "the rejected calls of lpt-pins left the data register alone" 201
 
 # The same printer once more, from standard input, for the host to count.
 traced 888-890 "lpt-print <FILE" /examples/lpt-print </tmp/text; expect "lpt-print prints standard input" 0

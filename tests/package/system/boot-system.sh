@@ -80,6 +80,7 @@ cp "$guest" "$extra/test/run.sh" && cp "$here/guest-lib.sh" "$extra/test/" && ec
 printf '%s\n' "$cases" >"$extra/test/cases"
 for program in $(cat "$build/tests/guest-programs"); do cp "$build/tests/$program" "$extra/test/"; done
 cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$top/tests/lib/expect.sh" "$here/../attacks.sh" "$extra/test/"
+cp "$top/tests/lib/examples.sh" "$extra/test/" && cp "$top/examples/table" "$extra/test/examples-table"
 # Trees of both widths configured from this source as the README does, and
 # the source files they name, under /test/host at the paths they have here
 # (the guest copies them into place once up: systemd empties /tmp at boot,

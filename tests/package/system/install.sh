@@ -10,14 +10,17 @@
 # the printer receives: Hello from a member of the group ioport.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.install$'
 . /test/guest-lib.sh
+. /test/examples.sh
 plan 31
 install_packages
 check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'
+# The examples' locks, as their table names them.
+locks_made=$(for port in $(example_locks /test/examples-table); do echo "ioport-$port.lock root:ioport 640"; done |
+    LC_ALL=C.UTF-8 sort)
 check "the install made the system group, the lock directory root:ioport 755 and the examples' locks root:ioport 640" \
-    'getent group ioport >/dev/null && [ "$(locks)" = "root:ioport 755" ] &&
-     [ "$(cd /run/ioport && stat -c "%n %U:%G %a" * | tr "\n" " ")" = "$(for p in 112 66 760 888; do
-         printf "ioport-%s.lock root:ioport 640 " $p; done)" ]'
+    'directory=$(locks) made=$(cd /run/ioport && stat -c "%n %U:%G %a" * | LC_ALL=C.UTF-8 sort)
+     getent group ioport >/dev/null && [ "$directory" = "root:ioport 755" ] && [ "$made" = "$locks_made" ]'
 check "and wrote nothing else under /etc but the default port list, root's, 0644" \
     '[ "$(etc_changed | cut -d" " -f1-5)" = "> /etc/ioport/ports 644 root root" ] &&
      cmp -s /etc/ioport/ports /usr/share/ioport-byte/ports'
