@@ -14,9 +14,9 @@ grep -q '^user:' /etc/passwd 2>/dev/null || {
     echo 'user:x:1000:' >>/etc/group
     echo 'other:x:1001:' >>/etc/group
 }
-as_user() { su -s /bin/sh user -c 'exec "$0" "$@"' "$@"; }
+as_user() { su -s /bin/sh -c 'exec "$0" "$@"' -- user "$@"; }
 # As another unprivileged user, who is never given access.
-as_other() { su -s /bin/sh other -c 'exec "$0" "$@"' "$@"; }
+as_other() { su -s /bin/sh -c 'exec "$0" "$@"' -- other "$@"; }
 
 # signal_when_ready SIGNAL COMMAND...: runs the command (which writes "ready"
 # once it waits), sends it the signal, and leaves its status and output as
