@@ -109,9 +109,11 @@ begins_lines() {
         rest=${rest#*" && "}
     done
 }
-printf '%s\n' "$states" | while IFS='|' read -r setup name port want lines how; do
+# (Not a pipe: the loop's checks must count in this shell.)
+printf '%s\n' "$states" >/tmp/states
+while IFS='|' read -r setup name port want lines how; do
     judge "$setup" "$name" "$port" "$want" "$lines" "$how"
-done
+done </tmp/states
 list 888-890 1023
 umount /mnt/nosuid
 
