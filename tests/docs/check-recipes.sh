@@ -1,13 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# Every block docs/recipes.md marks "recipe: NAME", taken from the document
-# as a user would paste it, run or checked by its own tool: the set -e read
-# under busybox sh, dash and bash, and the pauses in bash, against the
-# examples' stand-in for the tool (tests/examples/ioport); the systemd unit
-# by systemd-analyze verify, the playbook by ansible-playbook
-# --syntax-check; with "vm", the /dev/port block and the set -e read as
-# root in a VM, judged by the tool's own read. The blocks that need a real
-# Debian system run there (tests/package/system/recipes.sh, lockdown.sh).
+# Quick checks of the blocks docs/recipes.md marks "recipe: NAME", taken
+# from the document as a user would paste it: the set -e read under busybox
+# sh, dash and bash, and the pauses in bash, against the examples' stand-in
+# for the tool (tests/examples/ioport); the systemd unit by systemd-analyze
+# verify, the playbook by ansible-playbook --syntax-check, the shell blocks
+# by sh -n; with "vm", the /dev/port block and the set -e read as root in a
+# VM, judged by the tool's own read. The proof is the Debian system, where
+# every block runs (tests/package/system/recipes.sh, lockdown.sh).
 # A block the document no longer has fails too.
 # Usage: check-recipes.sh SOURCE-DIR [vm BUILD-DIR]
 top=$(cd "$1" && pwd)
@@ -37,7 +37,7 @@ RECIPE
 cat >/tmp/read-set-e <<'RECIPE'
 $(cat "$scratch/read-set-e")
 RECIPE
-got=\$(sh /tmp/dev-port 2>&1 | tr -d " ")
+got=\$(base=888 sh /tmp/dev-port 2>&1 | tr -d " ")
 ioport 888; held=\$?
 check "the /dev/port recipe writes and reads port 888 as root" '[ "\$got" = 90 ] && [ "\$held" = 90 ]'
 check "a user may not open /dev/port" 'as_user dd if=/dev/port bs=1 count=1 2>&1 | grep -q "Permission denied"'
@@ -62,7 +62,13 @@ if recipe read-set-e; then
     done
 fi
 # bash's loadable sleep pauses in the shell: a sleep on PATH must never run.
+# The ioport builtin needs a real kernel (the Debian system's theme): here
+# the stand-in takes its place.
 if recipe bash-pauses; then
+    check "the bash pauses load both builtins" \
+        'grep -qx "enable -f /usr/lib/bash/sleep sleep" "$scratch/bash-pauses" &&
+         grep -qx "enable -f /usr/lib/bash/ioport ioport" "$scratch/bash-pauses"'
+    sed -i '\#^enable -f /usr/lib/bash/ioport ioport$#d' "$scratch/bash-pauses"
     mkdir "$scratch/bin" && printf '#!/bin/sh\necho ran >>"$FAKE/sleep"\n' >"$scratch/bin/sleep" && chmod 755 "$scratch/bin/sleep"
     : >"$FAKE/log"
     PATH=$scratch/bin:$PATH bash "$scratch/bash-pauses" >"$scratch/out" 2>&1
@@ -82,4 +88,7 @@ if recipe ansible; then
         ansible-playbook -i lab, --syntax-check "$scratch/playbook.yml" 2>&1)
     check "ansible-playbook --syntax-check takes the playbook" '[ $? = 0 ] # what it said: $out'
 fi
+for name in container dev-port clock; do
+    recipe "$name" && check "sh -n takes the $name block" 'sh -n "$scratch/$name"'
+done
 finish

@@ -81,6 +81,9 @@ printf '%s\n' "$cases" >"$extra/test/cases"
 for program in $(cat "$build/tests/guest-programs"); do cp "$build/tests/$program" "$extra/test/"; done
 cp "$build/tests/bash/portgrant" "$top/tests/lib/tap.sh" "$top/tests/lib/expect.sh" "$here/../attacks.sh" "$extra/test/"
 cp "$top/tests/lib/examples.sh" "$extra/test/" && cp "$top/examples/table" "$extra/test/examples-table"
+# What the recipes' playbook copies: this tree's program (prefix /usr/local)
+# and the source's port list.
+mkdir "$extra/test/lab" && cp "$build/ioport" "$top/etc/ioport/ports" "$extra/test/lab/"
 # Trees of both widths configured from this source as the README does, and
 # the source files they name, under /test/host at the paths they have here
 # (the guest copies them into place once up: systemd empties /tmp at boot,
@@ -115,9 +118,11 @@ ln -s /dev/null "$extra/etc/systemd/system/getty@tty1.service"
 vm_pack "$extra" "$scratch/extra.cpio.gz"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
-# A guest that runs out of time says how far it got.
+# A guest that runs out of time says how far it got. The system is
+# unpacked into memory (700 MB), and the recipes' containers each copy a
+# Debian tree there.
 if ! vm_qemu 900 debian12-amd64 "$scratch/initrd.gz" "rdinit=/lib/systemd/systemd${append:+ $append}" "$scratch/console" \
-    -machine pc -m 1536M -trace enable=memory_region_ops_write -D "$scratch/trace" \
+    -machine pc -m 3G -trace enable=memory_region_ops_write -D "$scratch/trace" \
     -serial "file:$scratch/results" -parallel "file:$scratch/printer"; then
     last=$(tr -d '\r' <"$scratch/results" 2>/dev/null | grep -E '^(not )?ok - ' | tail -n 1)
     echo "the guest's last result, $(grep -cE '^(not )?ok - ' "$scratch/results" 2>/dev/null) in: ${last:-none}" >&2

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: ISC
 # A kernel locked down for integrity (what UEFI Secure Boot turns on):
 # ioport-why names it, to root and to a member; root's probe is refused;
-# docs/recipes.md's /dev/port block is refused too, as the document says
-# (the host finds its byte nowhere in QEMU's record of the port writes).
+# docs/recipes.md's /dev/port block is refused too, and says so, as the
+# document says (the host finds its byte nowhere in QEMU's record of the
+# port writes).
 # kernel command line: lockdown=integrity
 # QEMU's record: 0 writes of 90 to port 888
 # Run it alone: ctest --preset tests -R 'package.debian12-system.lockdown$'
@@ -21,7 +22,6 @@ check "hears both causes" 'grep -q "^not usable: this session runs with no_new_p
 check "root's probe is refused: status 1" 'ioport; [ $? = 1 ]'
 . /test/recipes.sh
 recipe_block dev-port /test/recipes.md >/tmp/dev-port
-check "the /dev/port recipe, as root: /dev/port refused, nothing read" \
-    'out=$(sh /tmp/dev-port 2>&1) && [ -z "$out" ] &&
-     dd if=/dev/port bs=1 count=1 2>&1 | grep -q "Operation not permitted"'
+check "the /dev/port recipe, as root: refused aloud, a status other than 0, nothing read" \
+    '! out=$(base=888 sh /tmp/dev-port 2>/tmp/err) && [ -z "$out" ] && grep -q "Operation not permitted" /tmp/err'
 end_theme
