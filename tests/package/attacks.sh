@@ -11,8 +11,8 @@
 #   first_install [CMD]  everything the installer made taken away, CMD run
 #                  (sh, as root), then an install
 #   reinstall      an install over one in place (a reinstall, an upgrade)
-#   as_other CMD   CMD in sh, by a user in no group
-#   as_member CMD  the same by a member of $group
+#   other_sh CMD   CMD in sh, by a user in no group
+#   member_sh CMD  the same by a member of $group
 # then calls attacks. Every path here is the tree's as root sees it from
 # outside: $root and the path in it. Each race runs the attacker's move in a bounded loop
 # beside the installer, and is judged by what changed, never by the final
@@ -25,7 +25,7 @@ to_victim=/etc/ioport-victim to_nologin=/etc/nologin
 stop=/tmp/ioport-attack-running
 locks=$root/run/ioport old=$root/run/lock/ioport
 
-# race WHO MOVE COMMAND...: MOVE looped in sh by WHO (as_other, as_member
+# race WHO MOVE COMMAND...: MOVE looped in sh by WHO (other_sh, member_sh
 # or system) while COMMAND runs; the loop stops with it, or after 100000
 # moves.
 race() {
@@ -62,16 +62,16 @@ attacks() {
     # 1. A user's own directory where earlier versions locked, with links to
     # root's files and a FIFO, renamed in and out of that name all along.
     victims_set
-    as_other "rm -rf $old $old.a && mkdir $old.a && ln -s $to_victim $old.a/ioport-112.lock &&
+    other_sh "rm -rf $old $old.a && mkdir $old.a && ln -s $to_victim $old.a/ioport-112.lock &&
         ln -s $to_nologin $old.a/ioport-888.lock && mkfifo $old.a/ioport-66.lock"
-    race as_other "mv -T $old.a $old; mv -T $old $old.a" reinstall
+    race other_sh "mv -T $old.a $old; mv -T $old $old.a" reinstall
     check "a user's directory flipped in and out of the old lock path: nothing followed, the locks made" \
         '[ -L "$old.a/ioport-112.lock" ] && victims_intact && locks_made || explain'
-    as_other "rm -rf $old $old.a"
+    other_sh "rm -rf $old $old.a"
     # 2. The old layout, root:GROUP 2775, holding a member's links.
     victims_set
     rm -rf "$old" && mkdir -m 2775 "$old" && chgrp "$(gid)" "$old"
-    as_member "ln -s $to_victim $old/ioport-112.lock && ln -s $to_nologin $old/ioport-888.lock"
+    member_sh "ln -s $to_victim $old/ioport-112.lock && ln -s $to_nologin $old/ioport-888.lock"
     planted=$(find "$old" -type l | wc -l)
     reinstall
     check "the old layout (root:$group 2775) with a member's links: nothing followed" \
@@ -80,7 +80,7 @@ attacks() {
     # administrator, its member's links still inside.
     victims_set
     chmod 2775 "$locks"
-    as_member "rm -f $locks/ioport-112.lock $locks/ioport-66.lock &&
+    member_sh "rm -f $locks/ioport-112.lock $locks/ioport-66.lock &&
         ln -s $to_victim $locks/ioport-112.lock && ln -s $to_nologin $locks/ioport-66.lock"
     chmod 0755 "$locks"
     planted=$(find "$locks" -type l | wc -l)
@@ -91,7 +91,7 @@ attacks() {
     # that root cannot empty it, and keeps a link among them.
     victims_set
     chmod 2775 "$locks"
-    race as_member ": >$locks/flood\$n 2>/dev/null; ln -s $to_victim $locks/ioport-66.lock 2>/dev/null" reinstall
+    race member_sh ": >$locks/flood\$n 2>/dev/null; ln -s $to_victim $locks/ioport-66.lock 2>/dev/null" reinstall
     check "a lock directory the group may write, a member flooding it and keeping a link: nothing followed, made anew" \
         'victims_intact && locks_made || explain'
     rm -rf "$locks".old.*
@@ -99,7 +99,7 @@ attacks() {
     # install: a member keeps links where the list is written.
     victims_set
     dir=$root${list%/*}
-    race as_member "for name in ports ports.dpkg-new ports.rpmtmp; do ln -s $to_victim $dir/\$name 2>/dev/null; done" \
+    race member_sh "for name in ports ports.dpkg-new ports.rpmtmp; do ln -s $to_victim $dir/\$name 2>/dev/null; done" \
         first_install "rm -rf $dir && mkdir -m 0775 $dir && chgrp $(gid) $dir"
     check "a list directory the group may write: no list made through a member's link, and said" \
         '[ -L "$dir/ports" ] && victims_intact && [ -z "$(find "$dir" -user 0 ! -type d)" ] &&

@@ -161,8 +161,8 @@ CASES
         rpm --root "$root" --nodeps -i "$rpm" >"$log" 2>&1
     }
     reinstall() { rpm --root "$root" --nodeps -U --replacepkgs "$rpm" >"$log" 2>&1; }
-    as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "$1"; }
-    as_member() { setpriv --reuid=65534 --regid=65534 --groups="$(gid)" sh -c "$1"; }
+    other_sh() { setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "$1"; }
+    member_sh() { setpriv --reuid=65534 --regid=65534 --groups="$(gid)" sh -c "$1"; }
     . "$here/attacks.sh"
     attacks
 fi

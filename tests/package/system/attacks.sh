@@ -9,8 +9,8 @@
 # Run it alone: ctest --preset tests -R 'package.debian12-system.attacks$'
 . /test/guest-lib.sh
 install_packages
-as_other() { runuser -u other -- sh -c "$1"; }
-as_member() { runuser -u member -- sh -c "$1"; }
+other_sh() { runuser -u other -- sh -c "$1"; }
+member_sh() { runuser -u member -- sh -c "$1"; }
 root='' group=ioport
 . /test/attacks.sh
 

@@ -11,7 +11,6 @@
 # Run it alone: ctest --preset tests -R 'package.debian12-system.install$'
 . /test/guest-lib.sh
 . /test/examples.sh
-plan 31
 install_packages
 check "by default root:root 0755, no capability, no override" \
     '[ "$(mode)" = "root:root 755" ] && [ -z "$(caps)" ] && [ -z "$(override)" ]'

@@ -19,7 +19,7 @@ usermod -a -G ioport member
 # by_WHO COMMAND...: COMMAND (its words, no shell) run by the member, by
 # another user, by the member under no_new_privs, and by the member holding
 # CAP_SYS_RAWIO from its parent (as a service from its unit). (as USER
-# COMMAND is a login shell's command line; as_member in attacks.sh, sh's.)
+# COMMAND is a login shell's command line; member_sh in attacks.sh, sh's.)
 by_member() { runuser -u member -- "$@"; }
 by_other() { runuser -u other -- "$@"; }
 by_member_nnp() { setpriv --nnp runuser -u member -- "$@"; }

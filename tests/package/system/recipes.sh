@@ -10,7 +10,6 @@
 # /dev/port to see what landed.
 # Run it alone: ctest --preset tests -R 'package.debian12-system.recipes$'
 . /test/guest-lib.sh
-plan 20
 . /test/recipes.sh
 mkdir /test/blocks
 for name in ansible read-set-e bash-pauses systemd-unit container audit-rules audit-search dev-port clock; do
