@@ -51,7 +51,8 @@ set(IOPORT_LOCK_PORTS "")
 set(IOPORT_EXAMPLES_LIST "")
 set(IOPORT_EXAMPLES_WIDTH "")
 foreach(row IN LISTS IOPORT_EXAMPLE_ROWS)
-  if(NOT row MATCHES "^([a-z0-9-]+)\\|([0-9]+)\\|[^|]*\\|[^|]*\\|([a-z][^|]*)$")
+  # A lock's port as the examples name their locks: no leading zero, 0 to 1023.
+  if(NOT row MATCHES "^([a-z0-9-]+)\\|(0|[1-9][0-9]?[0-9]?|10[01][0-9]|102[0-3])\\|[^|]*\\|[^|]*\\|([a-z][^|]*)$")
     message(FATAL_ERROR "ioport: examples/table: not a row of five columns, a name, a lock's port, ..., a line: ${row}")
   endif()
   list(APPEND IOPORT_EXAMPLES ${CMAKE_MATCH_1})
@@ -68,6 +69,11 @@ list(SORT IOPORT_LOCK_PORTS COMPARE NATURAL)
 set(IOPORT_ACCESS_GROUP "" CACHE STRING
     "Group whose members may use bin/ioport after `cmake --install` (empty: root alone)")
 set(IOPORT_ACCESS_POLICY ${CMAKE_SOURCE_DIR}/packaging/access.sh)
+# The group's name goes into root's install steps and the tmpfiles.d
+# lines: a group's name, nothing a shell, CMake or tmpfiles could read as more.
+if(IOPORT_ACCESS_GROUP AND NOT IOPORT_ACCESS_GROUP MATCHES "^[a-z_][a-z0-9_-]*$")
+  message(FATAL_ERROR "ioport: IOPORT_ACCESS_GROUP: not a group's name (lower-case letters, digits, _ and -): ${IOPORT_ACCESS_GROUP}")
+endif()
 if(IOPORT_ACCESS_GROUP)
   set(lines "d ${IOPORT_LOCK_DIR} 0755 root ${IOPORT_ACCESS_GROUP} -\n")
   foreach(port IN LISTS IOPORT_LOCK_PORTS)

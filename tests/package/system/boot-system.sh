@@ -119,9 +119,10 @@ vm_pack "$extra" "$scratch/extra.cpio.gz"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
 # A guest that runs out of time says how far it got. The system is
-# unpacked into memory (700 MB): 2 GB hold it and a theme's work; a theme
-# that needs more says so in its line "# memory: SIZE" (the recipes'
-# containers each copy a Debian tree there).
+# unpacked into memory (700 MB), where half the memory is room for files:
+# 2 GB hold it and a theme's work; a theme that needs more says so in its
+# line "# memory: SIZE" (the recipes' containers each copy a Debian tree
+# there, the attacks' trees from source are copied in).
 memory=$(sed -n 's/^# memory: //p' "$guest")
 if ! vm_qemu 900 debian12-amd64 "$scratch/initrd.gz" "rdinit=/lib/systemd/systemd${append:+ $append}" "$scratch/console" \
     -machine pc -m "${memory:-2G}" -trace enable=memory_region_ops_write -D "$scratch/trace" \
