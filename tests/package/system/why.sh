@@ -17,11 +17,13 @@
 states=$(cat <<'STATES'
 :|root|888|0|usable: root is granted port 888|sh -c '@'
 :|root, a port outside 888 to 890|1023|0|usable: root is granted port 1023|sh -c '@'
+:|root with a user's PERL5OPT and PERL5LIB, as su without - keeps them|888|0|usable: root is granted port 888|PERL5OPT=-Mevil PERL5LIB=/tmp/evil sh -c '@'
 :|a member, a listed port|888|0|usable: ioport 888 works for you here|as member '@'
 :|a member, a listed port outside 888 to 890|1023|0|usable: ioport 1023 works for you here|as member '@'
 :|a member, a port the list leaves out|767|216|not usable: /etc/ioport/ports does not name port 767|as member '@'
 :|a user outside the group, in a login shell (dash: 127)|888|127|not usable: you may not run /usr/bin/ioport (mode 750; the shell says Permission denied|as other '@'
 :|the same in bash|888|126|not usable: you may not run /usr/bin/ioport (mode 750; the shell says Permission denied|as other 'bash -c "@"'
+:|a user outside the group, a link to /etc/shadow first on PATH: no group to join named|888|127|not usable: you may not run /etc/shadow (mode 640), which is not the installed program (/usr/bin/ioport)|as other 'PATH=$HOME/bin:$PATH @'
 :|a member with a copy of the program|888|216|not usable: /home/member/copy/ioport carries no capability|as member 'PATH=$HOME/copy:$PATH @'
 :|a member with a copy that keeps the capability on a nosuid mount|888|216|not usable: /mnt/nosuid/ioport lies on a filesystem mounted nosuid|as member 'PATH=/mnt/nosuid:$PATH @'
 :|a member under no_new_privs|888|216|not usable: this session runs with no_new_privs|as member 'setpriv --no-new-privs @'
@@ -78,6 +80,9 @@ as member 'mkdir -p $HOME/copy && cp /usr/bin/ioport $HOME/copy/'
 mkdir -p /mnt/nosuid && mount -t tmpfs -o nosuid tmpfs /mnt/nosuid && cp -a /usr/bin/ioport /mnt/nosuid/ &&
     setcap cap_sys_rawio=ep /mnt/nosuid/ioport
 install -D -m 0755 /usr/bin/ioport /usr/local/lib/lpt/ioport
+as other 'mkdir -p $HOME/bin && ln -s /etc/shadow $HOME/bin/ioport'
+# What perl would load from a caller's environment, were it let.
+mkdir -p /tmp/evil && echo 'open(my $f, ">", "/tmp/evil-ran"); 1;' >/tmp/evil/evil.pm && chmod -R a+rX /tmp/evil
 
 # The judgement of one state; the last ioport-why's answer is in /tmp/why.
 judge() {
@@ -116,6 +121,7 @@ while IFS='|' read -r setup name port want lines how; do
 done </tmp/states
 list 888-890 1023
 umount /mnt/nosuid
+check "perl took nothing from the caller's environment" '[ ! -e /tmp/evil-ran ]'
 
 # Root's answer comes from the installed program, never from one that a
 # directory early on PATH holds.
