@@ -23,7 +23,7 @@ states=$(cat <<'STATES'
 :|a member, a port the list leaves out|767|216|not usable: /etc/ioport/ports does not name port 767|as member '@'
 :|a user outside the group, in a login shell (dash: 127)|888|127|not usable: you may not run /usr/bin/ioport (mode 750; the shell says Permission denied|as other '@'
 :|the same in bash|888|126|not usable: you may not run /usr/bin/ioport (mode 750; the shell says Permission denied|as other 'bash -c "@"'
-:|a user outside the group, a link to /etc/shadow first on PATH: no group to join named|888|127|not usable: you may not run /etc/shadow (mode 640), which is not the installed program (/usr/bin/ioport)|as other 'PATH=$HOME/bin:$PATH @'
+:|a user outside the group, a link to /etc/shadow first on PATH, where sh is bash: no group to join named|888|126|not usable: you may not run /etc/shadow (mode 640), which is not the installed program (/usr/bin/ioport)|as other 'PATH=$HOME/bin:$PATH /tmp/in-bash @'
 :|a member with a copy of the program|888|216|not usable: /home/member/copy/ioport carries no capability|as member 'PATH=$HOME/copy:$PATH @'
 :|a member with a copy that keeps the capability on a nosuid mount|888|216|not usable: /mnt/nosuid/ioport lies on a filesystem mounted nosuid|as member 'PATH=/mnt/nosuid:$PATH @'
 :|a member under no_new_privs|888|216|not usable: this session runs with no_new_privs|as member 'setpriv --no-new-privs @'
@@ -81,6 +81,10 @@ mkdir -p /mnt/nosuid && mount -t tmpfs -o nosuid tmpfs /mnt/nosuid && cp -a /usr
     setcap cap_sys_rawio=ep /mnt/nosuid/ioport
 install -D -m 0755 /usr/bin/ioport /usr/local/lib/lpt/ioport
 as other 'mkdir -p $HOME/bin && ln -s /etc/shadow $HOME/bin/ioport'
+# ioport-why under bash, as where /bin/sh is bash: dash's command -v passes
+# over a file the user may not run, bash's takes it.
+printf '#!/bin/sh\ncase $1 in ioport-why) shift; exec bash /usr/bin/ioport-why "$@" ;; esac\nexec "$@"\n' >/tmp/in-bash &&
+    chmod 0755 /tmp/in-bash
 # What perl would load from a caller's environment, were it let.
 mkdir -p /tmp/evil && echo 'open(my $f, ">", "/tmp/evil-ran"); 1;' >/tmp/evil/evil.pm && chmod -R a+rX /tmp/evil
 
