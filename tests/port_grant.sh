@@ -12,6 +12,7 @@
 exe=$1 list=$2 statx_mask=$3
 export LC_ALL=C.UTF-8 LANGUAGE=
 . "$(dirname "$0")/lib/tap.sh"
+. "$(dirname "$0")/lib/expect.sh"
 if [ "$(id -u)" != 0 ] || [[ $list != /usr/local/* ]] || ! command -v strace >/dev/null; then
     echo "# needs root, strace and a list under /usr/local (this one: $list)"
     exit 77
@@ -60,9 +61,6 @@ nobody_got() {
     fi
 }
 none="; no port is granted"
-# Each of the list's lines ends by naming ioport-why, for the port asked
-# about, or without one for the probe.
-advice() { echo " (ioport-why ${1:+$1 }tells what to do)"; }
 renamed="(write a new list and rename it into place)"
 writable="writable by group or others $renamed"
 dir_writable="writable by group or others (make it root's alone, then write a new list and rename it into place)"
@@ -87,9 +85,9 @@ nobody_runs ioperm:error=ENOSYS 112; nobody_got "a kernel without ioperm had non
                        "ioport: port 112 is not in $list$(advice 112)" no
 grep -q "^$report" /usr/local/err && ok "(its report)" || fail "no report: $(cat /usr/local/err)"
 nobody_runs "" 112 256; nobody_got "a bad byte is named before the list is read" 2 \
-                       "ioport: byte value too large (expected 0 to 255)" no
+                       "$LargeByte" no
 read_list && fail "the list was read for a bad byte" || ok "the list is not read for a bad byte"
-nobody_runs "" 1024;    nobody_got "a bad port too" 2 "ioport: port number too large (expected 0 to 1023)" no
+nobody_runs "" 1024;    nobody_got "a bad port too" 2 "$LargePort" no
 nobody_runs "";         nobody_got "the probe asks when the list names 888 to 890" 1 "" yes
 printf '888-889\n' | put
 nobody_runs "";         nobody_got "and answers 1 without asking or a word when it does not" 1 "" no

@@ -13,6 +13,9 @@ LargePort="ioport: port number too large (expected 0 to 1023)"
 InvalidByte="ioport: invalid byte value (expected 0 to 255)"
 LargeByte="ioport: byte value too large (expected 0 to 255)"
 Usage="ioport: usage: ioport [PORT [BYTE]]; man ioport tells more, and ioport-why PORT why a port is refused"
+# advice [PORT]: the end of each of the port list's lines, the ioport-why
+# command for the port asked about, or, for the probe, without one.
+advice() { echo " (ioport-why ${1:+$1 }tells what to do)"; }
 
 # run COMMAND...: runs it, leaving its status in $status and its output in
 # /tmp/out and /tmp/err.

@@ -31,9 +31,6 @@ default_list() { rm -f "$list" && cp /usr/local/share/ioport-byte/ports "$list";
 # expect_refused NAME LINE: the last run wrote LINE, then the report of
 # run-time error 216. The member holds the capability, so a request for the
 # port would have been granted: the refusal shows that none was made.
-# The end of each of the list's lines: the ioport-why command for the port
-# asked about, or, for the probe, without one.
-advice() { echo " (ioport-why ${1:+$1 }tells what to do)"; }
 expect_refused() {
     if [ "$(sed -n 1p /tmp/err)" = "$2" ]; then
         sed -i 1d /tmp/err
