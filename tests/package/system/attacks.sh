@@ -6,7 +6,6 @@
 # from source as the README gives it; and the package's lock directory
 # beside a member's at the old path, root's jobs apart from a member's.
 # built from source with: -DIOPORT_ACCESS_GROUP=ioport
-# memory: 3G
 # Run it alone: ctest --preset tests -R 'package.debian12-system.attacks$'
 . /test/guest-lib.sh
 install_packages

@@ -75,7 +75,9 @@ for release in $PACKAGE_OLD_RELEASES; do
     [ ! -f "$old" ] || cp "$old" "$extra/test/old/"
 done
 cp -r "$top/debian" "$extra/test/" && cp "$top/docs/recipes.md" "$top/tests/lib/recipes.sh" "$extra/test/"
-cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
+# piuparts's base tree (60 MB of the guest's room for files), for the
+# themes that use it alone.
+! grep -q /test/piuparts-base.tar.gz "$guest" || cp "$cache/$PIUPARTS_BASE" "$extra/test/piuparts-base.tar.gz"
 cp "$guest" "$extra/test/run.sh" && cp "$here/guest-lib.sh" "$extra/test/" && echo "$theme" >"$extra/test/theme"
 printf '%s\n' "$cases" >"$extra/test/cases"
 for program in $(cat "$build/tests/guest-programs"); do cp "$build/tests/$program" "$extra/test/"; done
@@ -119,13 +121,11 @@ vm_pack "$extra" "$scratch/extra.cpio.gz"
 cat "$cache/$DEBIAN_SYSTEM" "$scratch/extra.cpio.gz" >"$scratch/initrd.gz"
 
 # A guest that runs out of time says how far it got. The system is
-# unpacked into memory (700 MB), where half the memory is room for files:
-# 2 GB hold it and a theme's work; a theme that needs more says so in its
-# line "# memory: SIZE" (the recipes' containers each copy a Debian tree
-# there, the attacks' trees from source are copied in).
-memory=$(sed -n 's/^# memory: //p' "$guest")
+# unpacked into memory (700 MB), where under half the memory is room for
+# files: 2 GB left 14 MB free, 3 GB leaves the themes' work (the recipes'
+# containers each copy a Debian tree there) some 600 MB.
 if ! vm_qemu 900 debian12-amd64 "$scratch/initrd.gz" "rdinit=/lib/systemd/systemd${append:+ $append}" "$scratch/console" \
-    -machine pc -m "${memory:-2G}" -trace enable=memory_region_ops_write -D "$scratch/trace" \
+    -machine pc -m 3G -trace enable=memory_region_ops_write -D "$scratch/trace" \
     -serial "file:$scratch/results" -parallel "file:$scratch/printer"; then
     last=$(tr -d '\r' <"$scratch/results" 2>/dev/null | grep -E '^(not )?ok - ' | tail -n 1)
     echo "the guest's last result, $(grep -cE '^(not )?ok - ' "$scratch/results" 2>/dev/null) in: ${last:-none}" >&2

@@ -8,7 +8,6 @@
 # from Debian, its image from a local root filesystem), the audit rules,
 # the /dev/port block and the clock. Root reads port 888 back through
 # /dev/port to see what landed.
-# memory: 3G
 # Run it alone: ctest --preset tests -R 'package.debian12-system.recipes$'
 . /test/guest-lib.sh
 . /test/recipes.sh
